@@ -20,7 +20,9 @@
 
 namespace {
 
-std::string assetPath(const std::string& relative) { return std::string(ORLEPTO_SOURCE_DIR) + "/" + relative; }
+std::string assetPath(const std::string& relative) {
+    return std::string(ORLEPTO_SOURCE_DIR) + "/" + relative;
+}
 
 std::vector<unsigned char> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,24 +34,30 @@ std::string stemOf(const std::string& file) {
     const size_t slash = file.rfind('/') + 1;
     return file.substr(slash, file.rfind('.') - slash);
 }
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return stemOf(info.param.file);
 }
 
-bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool isPowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
 
 // An image decoded to RGBA, remembering how many channels the file had.
 struct Image {
     int width = 0, height = 0, fileChannels = 0;
     std::vector<unsigned char> rgba;
-    unsigned char alpha(int x, int y) const { return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
-    const unsigned char* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    unsigned char alpha(int x, int y) const {
+        return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3];
+    }
+    const unsigned char* pixel(int x, int y) const {
+        return &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    }
 };
 
 bool loadImage(const std::string& path, Image& image) {
     stbi_set_flip_vertically_on_load(0);
-    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &image.fileChannels, 4);
+    unsigned char* data =
+        stbi_load(path.c_str(), &image.width, &image.height, &image.fileChannels, 4);
     if (!data) return false;
     image.rgba.assign(data, data + static_cast<size_t>(image.width) * image.height * 4);
     stbi_image_free(data);
@@ -64,7 +72,9 @@ struct TextureCase {
     Backdrop backdrop;
 };
 
-void PrintTo(const TextureCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const TextureCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class Texture : public ::testing::TestWithParam<TextureCase> {};
 
@@ -72,12 +82,14 @@ TEST_P(Texture, DecodesAtItsPowerOfTwoSizeWithTheRightTransparency) {
     const TextureCase& c = GetParam();
     Image image;
     ASSERT_TRUE(loadImage(assetPath(c.file), image)) << stbi_failure_reason();
-    EXPECT_TRUE(isPowerOfTwo(image.width) && isPowerOfTwo(image.height)) << image.width << "x" << image.height;
+    EXPECT_TRUE(isPowerOfTwo(image.width) && isPowerOfTwo(image.height))
+        << image.width << "x" << image.height;
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
     if (c.backdrop == Backdrop::Opaque) {
         for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) ASSERT_EQ(image.alpha(x, y), 255) << "at " << x << "," << y;
+            for (int x = 0; x < image.width; ++x)
+                ASSERT_EQ(image.alpha(x, y), 255) << "at " << x << "," << y;
     } else {
         // Blended sprites: the picture must carry alpha and fade out before the quad's edges.
         ASSERT_EQ(image.fileChannels, 4);
@@ -90,17 +102,18 @@ TEST_P(Texture, DecodesAtItsPowerOfTwoSizeWithTheRightTransparency) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Textures, Texture,
-                         ::testing::Values(TextureCase{"Textures/BlockTex.png", 64, 64, Backdrop::Opaque},
-                                           TextureCase{"Textures/BlockTexTop.png", 64, 64, Backdrop::Opaque},
-                                           TextureCase{"Textures/BlockTexBot.png", 64, 64, Backdrop::Opaque},
-                                           TextureCase{"Textures/StickMan.png", 64, 256, Backdrop::TransparentCorners},
-                                           TextureCase{"Textures/Flame.png", 64, 128, Backdrop::TransparentCorners},
-                                           TextureCase{"Textures/Exit.png", 128, 128, Backdrop::TransparentCorners},
-                                           TextureCase{"Textures/Baddie.png", 64, 64, Backdrop::TransparentCorners},
-                                           TextureCase{"Textures/Clouds.png", 512, 512, Backdrop::Opaque},
-                                           TextureCase{"Textures/Tut.png", 1024, 1024, Backdrop::Opaque}),
-                         caseName<TextureCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Textures, Texture,
+    ::testing::Values(TextureCase{"Textures/BlockTex.png", 64, 64, Backdrop::Opaque},
+                      TextureCase{"Textures/BlockTexTop.png", 64, 64, Backdrop::Opaque},
+                      TextureCase{"Textures/BlockTexBot.png", 64, 64, Backdrop::Opaque},
+                      TextureCase{"Textures/StickMan.png", 64, 256, Backdrop::TransparentCorners},
+                      TextureCase{"Textures/Flame.png", 64, 128, Backdrop::TransparentCorners},
+                      TextureCase{"Textures/Exit.png", 128, 128, Backdrop::TransparentCorners},
+                      TextureCase{"Textures/Baddie.png", 64, 64, Backdrop::TransparentCorners},
+                      TextureCase{"Textures/Clouds.png", 512, 512, Backdrop::Opaque},
+                      TextureCase{"Textures/Tut.png", 1024, 1024, Backdrop::Opaque}),
+    caseName<TextureCase>);
 
 bool rowHasVisible(const Image& image, int y, int x0, int x1, unsigned char above) {
     for (int x = x0; x < x1; ++x)
@@ -116,9 +129,11 @@ TEST(StickMan, FourStackedFramesStandOnTheirBottomRow) {
     for (int f = 0; f < 4; ++f) {
         const int top = f * frame;
         // Feet on the frame's last row, head within its top eighth: he fills the cell's height.
-        EXPECT_TRUE(rowHasVisible(image, top + frame - 1, 0, image.width, 128)) << "frame " << f << " floats";
+        EXPECT_TRUE(rowHasVisible(image, top + frame - 1, 0, image.width, 128))
+            << "frame " << f << " floats";
         bool headNearTop = false;
-        for (int y = top; y < top + frame / 8; ++y) headNearTop |= rowHasVisible(image, y, 0, image.width, 128);
+        for (int y = top; y < top + frame / 8; ++y)
+            headNearTop |= rowHasVisible(image, y, 0, image.width, 128);
         EXPECT_TRUE(headNearTop) << "frame " << f;
     }
 }
@@ -152,7 +167,7 @@ TEST(Clouds, TileWithoutSeams) {
 // has alpha above 0.05; the row band is every row with such a pixel.
 struct Targa {
     int type = 0, width = 0, height = 0, bitsPerPixel = 0, descriptor = 0;
-    std::vector<unsigned char> alpha;  // rows top first
+    std::vector<unsigned char> alpha; // rows top first
 };
 
 bool loadTarga(const std::string& path, Targa& tga) {
@@ -172,22 +187,24 @@ bool loadTarga(const std::string& path, Targa& tga) {
     for (int y = 0; y < tga.height; ++y) {
         const int row = topFirst ? y : tga.height - 1 - y;
         for (int x = 0; x < tga.width; ++x)
-            tga.alpha[static_cast<size_t>(row) * tga.width + x] = bytes[start + (static_cast<size_t>(y) * tga.width + x) * 4 + 3];
+            tga.alpha[static_cast<size_t>(row) * tga.width + x] =
+                bytes[start + (static_cast<size_t>(y) * tga.width + x) * 4 + 3];
     }
     return true;
 }
 
-constexpr unsigned char kVisibleAlpha = 12;  // 0.05 of 255, rounded down: visible means above it
+constexpr unsigned char kVisibleAlpha = 12; // 0.05 of 255, rounded down: visible means above it
 
 struct GlyphRun {
-    int first, last;  // columns, inclusive
+    int first, last; // columns, inclusive
 };
 
 std::vector<GlyphRun> glyphRuns(const Targa& tga) {
     std::vector<GlyphRun> runs;
     for (int x = 0; x < tga.width; ++x) {
         bool visible = false;
-        for (int y = 0; y < tga.height && !visible; ++y) visible = tga.alpha[static_cast<size_t>(y) * tga.width + x] > kVisibleAlpha;
+        for (int y = 0; y < tga.height && !visible; ++y)
+            visible = tga.alpha[static_cast<size_t>(y) * tga.width + x] > kVisibleAlpha;
         if (!visible) continue;
         if (!runs.empty() && runs.back().last == x - 1)
             runs.back().last = x;
@@ -199,7 +216,8 @@ std::vector<GlyphRun> glyphRuns(const Targa& tga) {
 
 TEST(Font, StripCutsIntoTheFortyGlyphsTheGameExpects) {
     Targa tga;
-    ASSERT_TRUE(loadTarga(assetPath("Textures/Font.tga"), tga)) << "not an uncompressed 32-bit Targa";
+    ASSERT_TRUE(loadTarga(assetPath("Textures/Font.tga"), tga))
+        << "not an uncompressed 32-bit Targa";
     EXPECT_EQ(tga.descriptor & 0x0f, 8) << "alpha bits";
 
     const std::vector<GlyphRun> runs = glyphRuns(tga);
@@ -211,7 +229,8 @@ TEST(Font, StripCutsIntoTheFortyGlyphsTheGameExpects) {
         // At least two fully clear columns between neighbours.
         ASSERT_GE(runs[i].first - runs[i - 1].last - 1, 2) << "before glyph " << i;
         for (int x = runs[i - 1].last + 1; x < runs[i].first; ++x)
-            for (int y = 0; y < tga.height; ++y) ASSERT_EQ(tga.alpha[static_cast<size_t>(y) * tga.width + x], 0);
+            for (int y = 0; y < tga.height; ++y)
+                ASSERT_EQ(tga.alpha[static_cast<size_t>(y) * tga.width + x], 0);
     }
     const double advance = widths / runs.size() + 1.0;
     EXPECT_GE(advance, 18.0);
@@ -220,7 +239,8 @@ TEST(Font, StripCutsIntoTheFortyGlyphsTheGameExpects) {
     // Every row must show, or the game's row band would stop short.
     for (int y = 0; y < tga.height; ++y) {
         bool visible = false;
-        for (int x = 0; x < tga.width && !visible; ++x) visible = tga.alpha[static_cast<size_t>(y) * tga.width + x] > kVisibleAlpha;
+        for (int x = 0; x < tga.width && !visible; ++x)
+            visible = tga.alpha[static_cast<size_t>(y) * tga.width + x] > kVisibleAlpha;
         ASSERT_TRUE(visible) << "row " << y << " is empty";
     }
     EXPECT_GE(tga.height, 28);
@@ -236,10 +256,12 @@ struct Wave {
 bool loadWave(const std::string& path, Wave& wave) {
     const std::vector<unsigned char> b = readFile(path);
     auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
+        return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                     (static_cast<uint32_t>(b[at + 3]) << 24));
     };
     auto u16 = [&](size_t at) { return b[at] | (b[at + 1] << 8); };
-    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
+    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+        std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
         return false;
     bool haveData = false;
     for (size_t at = 12; at + 8 <= b.size();) {
@@ -252,7 +274,8 @@ bool loadWave(const std::string& path, Wave& wave) {
             wave.rate = static_cast<int>(u32(body + 4));
             wave.bits = u16(body + 14);
         } else if (id == "data") {
-            for (size_t i = 0; i + 1 < size; i += 2) wave.samples.push_back(static_cast<int16_t>(u16(body + i)));
+            for (size_t i = 0; i + 1 < size; i += 2)
+                wave.samples.push_back(static_cast<int16_t>(u16(body + i)));
             haveData = true;
         }
         at = body + size + (size & 1);
@@ -265,7 +288,9 @@ struct SoundCase {
     double minSeconds, maxSeconds;
 };
 
-void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class Sound : public ::testing::TestWithParam<SoundCase> {};
 
@@ -293,10 +318,14 @@ TEST_P(Sound, IsShortLoudUnclippedPcmThatStartsAndEndsQuietly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, Sound,
-                         ::testing::Values(SoundCase{"Sounds/Thud.wav", 0.05, 1.0}, SoundCase{"Sounds/Hup.wav", 0.05, 1.0},
-                                           SoundCase{"Sounds/Boom.wav", 0.05, 1.0}, SoundCase{"Sounds/Euch.wav", 0.05, 1.0},
-                                           SoundCase{"Sounds/Wowow.wav", 0.3, 2.2}, SoundCase{"Sounds/Click.wav", 0.005, 0.1},
-                                           SoundCase{"Sounds/Squish.wav", 0.05, 1.0}, SoundCase{"Sounds/Puch.wav", 0.03, 1.0}),
+                         ::testing::Values(SoundCase{"Sounds/Thud.wav", 0.05, 1.0},
+                                           SoundCase{"Sounds/Hup.wav", 0.05, 1.0},
+                                           SoundCase{"Sounds/Boom.wav", 0.05, 1.0},
+                                           SoundCase{"Sounds/Euch.wav", 0.05, 1.0},
+                                           SoundCase{"Sounds/Wowow.wav", 0.3, 2.2},
+                                           SoundCase{"Sounds/Click.wav", 0.005, 0.1},
+                                           SoundCase{"Sounds/Squish.wav", 0.05, 1.0},
+                                           SoundCase{"Sounds/Puch.wav", 0.03, 1.0}),
                          caseName<SoundCase>);
 
-}  // namespace
+} // namespace
