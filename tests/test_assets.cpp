@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+// A private copy, so that other test files may carry their own.
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
@@ -76,9 +78,9 @@ void PrintTo(const TextureCase& c, std::ostream* os) {
     *os << c.file;
 }
 
-class Texture : public ::testing::TestWithParam<TextureCase> {};
+class TextureFile : public ::testing::TestWithParam<TextureCase> {};
 
-TEST_P(Texture, DecodesAtItsPowerOfTwoSizeWithTheRightTransparency) {
+TEST_P(TextureFile, DecodesAtItsPowerOfTwoSizeWithTheRightTransparency) {
     const TextureCase& c = GetParam();
     Image image;
     ASSERT_TRUE(loadImage(assetPath(c.file), image)) << stbi_failure_reason();
@@ -103,7 +105,7 @@ TEST_P(Texture, DecodesAtItsPowerOfTwoSizeWithTheRightTransparency) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Textures, Texture,
+    Textures, TextureFile,
     ::testing::Values(TextureCase{"Textures/BlockTex.png", 64, 64, Backdrop::Opaque},
                       TextureCase{"Textures/BlockTexTop.png", 64, 64, Backdrop::Opaque},
                       TextureCase{"Textures/BlockTexBot.png", 64, 64, Backdrop::Opaque},
@@ -121,7 +123,7 @@ bool rowHasVisible(const Image& image, int y, int x0, int x1, unsigned char abov
     return false;
 }
 
-TEST(StickMan, FourStackedFramesStandOnTheirBottomRow) {
+TEST(StickManSheet, FourStackedFramesStandOnTheirBottomRow) {
     Image image;
     ASSERT_TRUE(loadImage(assetPath("Textures/StickMan.png"), image));
     ASSERT_EQ(image.height % 4, 0);
@@ -150,7 +152,7 @@ double lineDifference(const Image& image, bool columns, int a, int b) {
     return sum / (3.0 * length);
 }
 
-TEST(Clouds, TileWithoutSeams) {
+TEST(CloudsTexture, TileWithoutSeams) {
     Image image;
     ASSERT_TRUE(loadImage(assetPath("Textures/Clouds.png"), image));
     for (bool columns : {true, false}) {
@@ -214,7 +216,7 @@ std::vector<GlyphRun> glyphRuns(const Targa& tga) {
     return runs;
 }
 
-TEST(Font, StripCutsIntoTheFortyGlyphsTheGameExpects) {
+TEST(FontStrip, StripCutsIntoTheFortyGlyphsTheGameExpects) {
     Targa tga;
     ASSERT_TRUE(loadTarga(assetPath("Textures/Font.tga"), tga))
         << "not an uncompressed 32-bit Targa";
@@ -292,9 +294,9 @@ void PrintTo(const SoundCase& c, std::ostream* os) {
     *os << c.file;
 }
 
-class Sound : public ::testing::TestWithParam<SoundCase> {};
+class SoundFile : public ::testing::TestWithParam<SoundCase> {};
 
-TEST_P(Sound, IsShortLoudUnclippedPcmThatStartsAndEndsQuietly) {
+TEST_P(SoundFile, IsShortLoudUnclippedPcmThatStartsAndEndsQuietly) {
     const SoundCase& c = GetParam();
     Wave wave;
     ASSERT_TRUE(loadWave(assetPath(c.file), wave)) << "not a RIFF WAVE";
@@ -317,7 +319,7 @@ TEST_P(Sound, IsShortLoudUnclippedPcmThatStartsAndEndsQuietly) {
     EXPECT_LT(std::abs(wave.samples.back()), 328);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sounds, Sound,
+INSTANTIATE_TEST_SUITE_P(Sounds, SoundFile,
                          ::testing::Values(SoundCase{"Sounds/Thud.wav", 0.05, 1.0},
                                            SoundCase{"Sounds/Hup.wav", 0.05, 1.0},
                                            SoundCase{"Sounds/Boom.wav", 0.05, 1.0},
