@@ -602,7 +602,7 @@ void saveTga(const std::filesystem::path& path, const std::vector<unsigned char>
     out.push_back(0);                             // no image id
     out.push_back(0);                             // no colour map
     out.push_back(2);                             // uncompressed true colour
-    for (int i = 0; i < 5; ++i) out.push_back(0); // colour map spec
+    for (int i = 0; i < 5; ++i) out.push_back(0); // colour map: none, all zero
     putLittleEndian(out, 0, 2);                   // x origin
     putLittleEndian(out, 0, 2);                   // y origin
     putLittleEndian(out, static_cast<uint32_t>(width), 2);
