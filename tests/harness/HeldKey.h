@@ -1,0 +1,31 @@
+#pragma once
+
+#include "harness/Keys.h"
+
+// Holds one key down for as long as it lives.
+class HeldKey {
+  public:
+    HeldKey(Keys& keys, unsigned long keysym) : keys_(keys), keycode_(keys.keycode_of(keysym)) {
+        keys_.press_code(keycode_);
+    }
+    static HeldKey by_code(Keys& keys, int keycode) { return HeldKey(keys, keycode, 0); }
+    ~HeldKey() {
+        if (keycode_) keys_.release_code(keycode_);
+    }
+    HeldKey(HeldKey&& other) noexcept : keys_(other.keys_), keycode_(other.keycode_) {
+        other.keycode_ = 0;
+    }
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+    HeldKey& operator=(HeldKey&&) = delete;
+
+    int keycode() const { return keycode_; }
+
+  private:
+    HeldKey(Keys& keys, int keycode, int) : keys_(keys), keycode_(keycode) {
+        keys_.press_code(keycode_);
+    }
+
+    Keys& keys_;
+    int keycode_;
+};
