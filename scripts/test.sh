@@ -33,6 +33,7 @@ cmake --build "$build" -j "$jobs"
 
 cd "$build"
 ctest --output-on-failure -j "$jobs" -L unit
-if ctest -N -L soak | grep -q "Total Tests: [1-9]"; then
+soak="$(ctest -N -L soak)"
+if grep -q "Total Tests: [1-9]" <<<"$soak"; then
     ctest --output-on-failure -j "$jobs" -L soak
 fi
