@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playfield/asset_file.h"
+
 #include <ClanLib/gl.h>
 #include <ClanLib/sound.h>
 
@@ -12,9 +14,9 @@ extern bool baddie_assets_loaded;   // the three above are loaded
 // Loads the three shared assets unless that was done before. Throws CL_Error.
 inline void load_baddie_assets() {
     if (baddie_assets_loaded) return;
-    baddie_tex = CL_OpenGLSurface("Textures/Baddie.png", 0);
-    squash_sound = CL_SoundBuffer("Sounds/Squish.wav", false, "");
-    bump_sound = CL_SoundBuffer("Sounds/Puch.wav", false, "");
+    baddie_tex = load_texture("Textures/Baddie.png");
+    squash_sound = load_sound("Sounds/Squish.wav");
+    bump_sound = load_sound("Sounds/Puch.wav");
     baddie_assets_loaded = true;
 }
 

@@ -45,13 +45,13 @@ class Kelmo : public CL_ClanApplication {
             float spawn_countdown = first_spawn_interval(level); // seconds to the next spawn
             std::list<Baddie> baddies;                           // oldest first
             const std::array<DoorCell, level_count> exits = door_table;
-            CL_OpenGLSurface exit_tex("Textures/Exit.png", 0);
-            CL_SoundBuffer level_done("Sounds/Wowow.wav", false, "");
-            CL_OpenGLSurface clouds("Textures/Clouds.png", 0);
+            CL_OpenGLSurface exit_tex = load_texture("Textures/Exit.png");
+            CL_SoundBuffer level_done = load_sound("Sounds/Wowow.wav");
+            CL_OpenGLSurface clouds = load_texture("Textures/Clouds.png");
             CL_SpriteDescription glyph_frames;
             add_glyph_frames(glyph_frames);
             CL_Sprite glyphs(glyph_frames, true);
-            CL_Font game_font(glyphs, font_letters, -1, false);
+            CL_Font game_font = build_font(glyphs);
             MenuScreen menu(window.get_ic()->get_keyboard(0), game_font);
             std::uint32_t last_time = CL_System::get_time();
 

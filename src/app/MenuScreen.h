@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playfield/asset_file.h"
 #include "playfield/bind_texture.h"
 
 #include <ClanLib/display.h>
@@ -45,8 +46,8 @@ class MenuScreen {
 
     // Throws CL_Error when a file can't be loaded.
     MenuScreen(CL_InputDevice keyboard_device, const CL_Font& game_font)
-        : keyboard(), font(), click("Sounds/Click.wav", false, ""),
-          tutorial_tex("Textures/Tut.png", 0) {
+        : keyboard(), font(), click(load_sound("Sounds/Click.wav")),
+          tutorial_tex(load_texture("Textures/Tut.png")) {
         visible = true;
         timer = selection_repeat;
         state = menu_new_game;

@@ -2,6 +2,7 @@
 
 #include "playfield/Player.h"
 #include "playfield/abs_float.h"
+#include "playfield/asset_file.h"
 #include "playfield/bind_texture.h"
 
 #include <ClanLib/display.h>
@@ -19,10 +20,21 @@ constexpr float glyph_alpha_limit = 0.05f;
 // Window pixels per repeat of the cloud texture.
 constexpr float cloud_tile_pixels = 512;
 
+const std::string font_file = "Textures/Font.tga";
+
 // Cuts the glyph strip into frames at its transparent columns.
 inline void add_glyph_frames(CL_SpriteDescription& glyph_frames) {
-    CL_TargaProvider image("Textures/Font.tga", 0);
-    glyph_frames.add_alphaclipped_frames(image, 0, 0, glyph_alpha_limit);
+    check_image_file(font_file);
+    load_naming_file(font_file, [&] {
+        CL_TargaProvider image(font_file, 0);
+        glyph_frames.add_alphaclipped_frames(image, 0, 0, glyph_alpha_limit);
+        return 0;
+    });
+}
+
+// The font on the glyph frames; too few of them for the letters is an error of the file.
+inline CL_Font build_font(const CL_Sprite& glyphs) {
+    return load_naming_file(font_file, [&] { return CL_Font(glyphs, font_letters, -1, false); });
 }
 
 // Makes the game's OpenGL settings current again (whatever the library's text drawing did

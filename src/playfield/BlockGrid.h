@@ -2,6 +2,7 @@
 
 #include "playfield/Cell.h"
 #include "playfield/Piece.h"
+#include "playfield/asset_file.h"
 #include "playfield/bind_texture.h"
 
 #include <ClanLib/gl.h>
@@ -30,9 +31,10 @@ class BlockGrid {
 
     // A fresh well with its first random piece. Throws CL_Error when a file can't be loaded.
     BlockGrid()
-        : piece(), block_tex("Textures/BlockTex.png", 0),
-          block_bottom_tex("Textures/BlockTexBot.png", 0),
-          block_top_tex("Textures/BlockTexTop.png", 0), thud("Sounds/Thud.wav", false, "") {
+        : piece(), block_tex(load_texture("Textures/BlockTex.png")),
+          block_bottom_tex(load_texture("Textures/BlockTexBot.png")),
+          block_top_tex(load_texture("Textures/BlockTexTop.png")),
+          thud(load_sound("Sounds/Thud.wav")) {
         for (int row = 0; row < well_rows; ++row)
             for (int column = 0; column < well_columns; ++column)
                 if (row == 0 || column == 0 || column == well_columns - 1)

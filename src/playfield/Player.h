@@ -55,9 +55,10 @@ class Player {
     explicit Player(CL_InputDevice keyboard_device)
         : dead(false), x(1.0f), y(1.0f), block_mode(false), flame_on(false), facing_right(true),
           flame_timer(0.0f), walk_phase(0.0f), toggle_latch(false), move_timer(0.0f),
-          man_tex("Textures/StickMan.png", 0), flame_tex("Textures/Flame.png", 0), keyboard(),
-          vx(0.0f), vy(0.0f), jump_sound("Sounds/Hup.wav", false, ""),
-          flame_sound("Sounds/Boom.wav", false, ""), death_sound("Sounds/Euch.wav", false, "") {
+          man_tex(load_texture("Textures/StickMan.png")),
+          flame_tex(load_texture("Textures/Flame.png")), keyboard(),
+          vx(0.0f), vy(0.0f), jump_sound(load_sound("Sounds/Hup.wav")),
+          flame_sound(load_sound("Sounds/Boom.wav")), death_sound(load_sound("Sounds/Euch.wav")) {
         keyboard = keyboard_device;
     }
 
