@@ -1,0 +1,796 @@
+// The built game played from its start as a player plays it: real key presses by keycode on
+// its private X server, every step checked from the window's picture at places computed from
+// the camera and the menu's layout, and what the mixer plays recorded through ALSA's file
+// device.
+//
+// With ORLEPTO_DOCS_SHOTS=<dir> set, the run also saves the README's four pictures there
+// (menu.png, tutorial.png, play.png, gameover.png).
+#include "harness/GameProcess.h"
+#include "harness/HeldKey.h"
+#include "harness/Image.h"
+#include "harness/Keys.h"
+#include "harness/XConnection.h"
+
+#include "playfield/Piece.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using ms = std::chrono::milliseconds;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int win_w = 800, win_h = 600;
+
+// Keycodes of the default keymap: the right Control and the left Shift are told apart here.
+constexpr int keycode_right_control = 105;
+constexpr int keycode_left_shift = 50;
+
+// --- Where things are on the screen --------------------------------------------------------
+
+// 45 degrees of vertical view, the well's front 40 units away, one unit per cell, the well's
+// centre (20, 15) in the middle of the window.
+double cell_px() {
+    const double pi = std::acos(-1.0);
+    return win_h / (2 * 40 * std::tan(22.5 * pi / 180));
+}
+double screen_x(double x) {
+    return win_w / 2.0 + (x - 20) * cell_px();
+}
+double screen_y(double y) {
+    return win_h / 2.0 - (y - 15) * cell_px();
+}
+double world_x(double px) {
+    return (px - win_w / 2.0) / cell_px() + 20;
+}
+double world_y(double py) {
+    return 15 - (py - win_h / 2.0) / cell_px();
+}
+
+// The window pixels of a rectangle of the well's front plane, from (x0, y0) to (x1, y1).
+Box world_box(double x0, double y0, double x1, double y1) {
+    return Box{int(std::floor(screen_x(x0))), int(std::floor(screen_y(y1))),
+               int(std::ceil(screen_x(x1))), int(std::ceil(screen_y(y0))), 0};
+}
+
+// The front face of a cell, inset so that its bevelled and filtered edges stay out.
+Box cell_face(int column, int row, int inset = 3) {
+    const Box b = world_box(column, row, column + 1, row + 1);
+    return Box{b.x0 + inset + 1, b.y0 + inset + 1, b.x1 - inset - 1, b.y1 - inset - 1, 0};
+}
+
+// The door of level 1 stands in cell (20, 5) and covers two by two cells around it.
+const Box door_area = world_box(19.5, 4.5, 21.5, 6.5);
+
+// The menu's entries: each from its text position to as far as its letters reach at the
+// selected size. QUIT stops short of the door of level 1, which lies behind its last letters.
+struct Entry {
+    const char* name;
+    Box area;
+};
+const std::vector<Entry>& menu_entries() {
+    static const std::vector<Entry> entries = {
+        {"NEW GAME", Box{177, 150, 677, 240, 0}},
+        {"TUTORIAL", Box{200, 300, 620, 390, 0}},
+        {"QUIT", Box{280, 450, door_area.x0 - 2, 540, 0}},
+    };
+    return entries;
+}
+
+// The level text, two lines at the top-left at three quarters of the font's size.
+const Box level_line{0, 0, 260, 31, 0};
+const Box time_line{0, 31, 260, 62, 0};
+
+// The message screens: "GAME OVER" at (200, 225) twice the font's size, "OUT OF TIME" at
+// (250, 375) at its own size.
+const Box game_over_area{200, 225, 740, 310, 0};
+const Box out_of_time_area{250, 375, 620, 420, 0};
+
+// --- Colours -------------------------------------------------------------------------------
+
+// The selected entry's orange (1, 0.5, 0) times the glyphs' shading.
+bool orange_text(const Rgb& c) {
+    return c.r >= 120 && c.b <= 30 && std::abs(2 * c.g - c.r) <= 24;
+}
+// White glyphs, and the man's white body: neither the sky nor the clouds are this neutral and
+// this bright.
+bool bright_white(const Rgb& c) {
+    return std::min({c.r, c.g, c.b}) >= 215 && c.is_grey(12);
+}
+// The baddie's crimson.
+bool crimson(const Rgb& c) {
+    return c.r >= 110 && c.g <= 70 && c.b >= 30 && c.r > c.b * 3 / 2;
+}
+// The flame's orange to yellow.
+bool flame_colour(const Rgb& c) {
+    return c.r >= 220 && c.b <= 80 && c.g >= 50 && c.g <= 230;
+}
+
+// A face tinted with (r, g, b): the same proportions of red, green and blue.
+bool tinted(const Rgb& p, float r, float g, float b) {
+    const double ps = p.r + p.g + p.b, cs = r + g + b;
+    if (std::max({p.r, p.g, p.b}) < 40 || cs <= 0) return false;
+    return std::abs(p.r / ps - r / cs) < 0.006 && std::abs(p.g / ps - g / cs) < 0.006 &&
+           std::abs(p.b / ps - b / cs) < 0.006;
+}
+
+bool cell_tinted(const Image& img, int column, int row, const Piece& p) {
+    const Box face = cell_face(column, row);
+    const int n = img.count([&](const Rgb& c) { return tinted(c, p.r, p.g, p.b); }, face);
+    return n > face.width() * face.height() * 7 / 10;
+}
+
+// --- Reading the picture -------------------------------------------------------------------
+
+// The selected menu entry, or "" when no entry, or more than one, is orange and the others are
+// not drawn in white.
+std::string highlighted(const Image& img) {
+    std::string found;
+    int orange_entries = 0;
+    for (const Entry& e : menu_entries()) {
+        const int orange = img.count(orange_text, e.area);
+        const int white = img.count(bright_white, e.area);
+        if (orange > 1500 && white < 50) {
+            found = e.name;
+            ++orange_entries;
+        } else if (!(orange < 30 && white > 600)) {
+            return "";
+        }
+    }
+    return orange_entries == 1 ? found : "";
+}
+
+bool shows_level_text(const Image& img) {
+    return img.count(bright_white, level_line) > 300 && img.count(bright_white, time_line) > 250;
+}
+
+// Only the white glyph pixels of the TIME line, so that two pictures of the same text match.
+std::vector<bool> time_text(const Image& img) {
+    std::vector<bool> mask;
+    for (int y = time_line.y0; y < time_line.y1; ++y)
+        for (int x = time_line.x0; x < time_line.x1; ++x)
+            mask.push_back(bright_white(img.at(x, y)));
+    return mask;
+}
+
+// The man's white body inside an area of the well, in window pixels; empty if he is not there.
+Box man_in(const Image& img, Box area) {
+    return img.bounding_box([](const Rgb& c) { return bright_white(c); },
+                            Box{area.x0, std::max(area.y0, time_line.y1), area.x1, area.y1, 0});
+}
+Box man_anywhere(const Image& img) {
+    // Every cell of the well but the walls, with the door's picture left out.
+    const Box well = world_box(1, 1, 39, 30);
+    Box b =
+        img.bounding_box([](const Rgb& c) { return bright_white(c); },
+                         Box{well.x0, std::max(well.y0, time_line.y1), door_area.x0, well.y1, 0});
+    const Box right =
+        img.bounding_box([](const Rgb& c) { return bright_white(c); },
+                         Box{door_area.x1, std::max(well.y0, time_line.y1), well.x1, well.y1, 0});
+    if (b.empty()) return right;
+    if (right.empty()) return b;
+    return Box{std::min(b.x0, right.x0), std::min(b.y0, right.y0), std::max(b.x1, right.x1),
+               std::max(b.y1, right.y1), b.pixels + right.pixels};
+}
+// His position in cells: the middle of his body and the soles of his feet.
+double man_centre(const Box& b) {
+    return world_x((b.x0 + b.x1) / 2.0);
+}
+double man_feet(const Box& b) {
+    return world_y(b.y1);
+}
+
+// The tutorial picture (Tut.png, top row at the well's top) over the well's 40 by 30 cells.
+double tutorial_mismatch(const Image& img, const Image& tut) {
+    double sum = 0;
+    int n = 0;
+    for (double u = 0.05; u < 1; u += 0.1)
+        for (double v = 0.05; v < 1; v += 0.1) {
+            const Rgb& shown = img.at(int(screen_x(40 * u)), int(screen_y(30 * (1 - v))));
+            const Rgb& want = tut.at(int(u * tut.width()), int(v * tut.height()));
+            sum += shown.distance(want);
+            ++n;
+        }
+    return sum / n;
+}
+
+// A part of the game's window, read straight from the server: much quicker than a whole
+// screenshot, for something that shows only for a few frames.
+Image grab(Window window, Box area) {
+    static XConnection x;
+    XImage* xi = XGetImage(x.get(), window, area.x0, area.y0, unsigned(area.width()),
+                           unsigned(area.height()), AllPlanes, ZPixmap);
+    if (x.sync_failed() || !xi) {
+        if (xi) XDestroyImage(xi);
+        return Image();
+    }
+    Image img(area.width(), area.height());
+    for (int y = 0; y < area.height(); ++y)
+        for (int x0 = 0; x0 < area.width(); ++x0) {
+            const unsigned long p = XGetPixel(xi, x0, y);
+            img.at(x0, y) = Rgb{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
+        }
+    XDestroyImage(xi);
+    return img;
+}
+
+std::string keep(const Image& img, const std::string& name) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("orlepto-play-" + name + ".png")).string();
+    img.save_png(path);
+    return "screenshot: " + path;
+}
+
+// The README's pictures, when asked for.
+void save_doc_shot(const Image& img, const std::string& name) {
+    const char* dir = std::getenv("ORLEPTO_DOCS_SHOTS");
+    if (dir && *dir) img.save_png((std::filesystem::path(dir) / name).string());
+}
+
+// --- Keys ----------------------------------------------------------------------------------
+
+// A press the game sees in several frames and then a release: it polls once per frame.
+void tap(Keys& keys, unsigned long keysym, ms hold = ms(150)) {
+    HeldKey held(keys, keysym);
+    std::this_thread::sleep_for(hold);
+}
+void tap_code(Keys& keys, int keycode, ms hold = ms(200)) {
+    HeldKey held = HeldKey::by_code(keys, keycode);
+    std::this_thread::sleep_for(hold);
+}
+
+// Taps a key until the picture shows what it does. The game polls the keyboard once a frame,
+// so a tap shorter than a frame (a loaded machine has long ones) may go unseen; it is then
+// tried again. Moves that repeat while the key is down (the menu's selection, the block's
+// turns: every tenth of a second) get taps under that time (no two polls inside one tap are a tenth
+// of a second of play apart); keys that act on release (Enter, Escape) and the man's keys get
+// longer ones.
+Image tap_until(GameProcess& game, unsigned long keysym,
+                const std::function<bool(const Image&)>& done, ms hold = ms(80), ms wait = ms(1000),
+                int tries = 8) {
+    Image img;
+    for (int i = 0; i < tries && game.running(); ++i) {
+        tap(game.keys(), keysym, hold);
+        img = game.screenshot_when(done, wait);
+        if (!img.empty() && done(img)) break;
+    }
+    return img;
+}
+constexpr ms release_hold{200}, release_wait{2500};
+// For a key that ends the program: nothing on the picture shows it, the process ends.
+bool no_picture_ends_it(const Image&) {
+    return false;
+}
+
+// Holds a key until the picture shows what it does, then lets go: for moves that should run
+// on (a shift to the wall, a drop, the selection running to the last entry).
+Image hold_until(GameProcess& game, unsigned long keysym,
+                 const std::function<bool(const Image&)>& done, ms timeout = ms(3000)) {
+    HeldKey held(game.keys(), keysym);
+    return game.screenshot_when(done, timeout);
+}
+
+// Seconds of wall time since `t`.
+double since(clock_type::time_point t) {
+    return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+// --- The play-through ----------------------------------------------------------------------
+
+class PlayThrough : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(game.window(), 0u) << game.wait(ms(0)).describe();
+        menu = game.screenshot_when([](const Image& i) { return highlighted(i) == "NEW GAME"; });
+        ASSERT_EQ(highlighted(menu), "NEW GAME") << keep(menu, "start");
+    }
+
+    GameProcess game;
+    Image menu;
+};
+
+// The menu's moves and the tutorial: Down and Up move the highlight, TUTORIAL opens the
+// picture over the well, and each of Escape and Enter leaves it for the menu.
+TEST_F(PlayThrough, MenuMovesTheHighlightAndTheTutorialOpensAndCloses) {
+    save_doc_shot(menu, "menu.png");
+    const Image tut = Image::load("Textures/Tut.png");
+    ASSERT_FALSE(tut.empty());
+    EXPECT_GT(tutorial_mismatch(menu, tut), 40) << "the menu is not the tutorial picture";
+
+    for (const unsigned long leave_key : {XK_Escape, XK_Return}) {
+        SCOPED_TRACE(leave_key == XK_Escape ? "left with Escape" : "left with Enter");
+        Image img =
+            tap_until(game, XK_Down, [](const Image& i) { return highlighted(i) == "TUTORIAL"; });
+        ASSERT_EQ(highlighted(img), "TUTORIAL") << keep(img, "down");
+        img = tap_until(game, XK_Up, [](const Image& i) { return highlighted(i) == "NEW GAME"; });
+        ASSERT_EQ(highlighted(img), "NEW GAME") << keep(img, "up");
+        img = tap_until(game, XK_Down, [](const Image& i) { return highlighted(i) == "TUTORIAL"; });
+        ASSERT_EQ(highlighted(img), "TUTORIAL") << keep(img, "down-again");
+
+        img = tap_until(
+            game, XK_Return, [&](const Image& i) { return tutorial_mismatch(i, tut) < 12; },
+            release_hold, release_wait);
+        EXPECT_LT(tutorial_mismatch(img, tut), 12) << keep(img, "tutorial");
+        EXPECT_EQ(highlighted(img), "") << keep(img, "tutorial");
+        if (leave_key == XK_Escape) save_doc_shot(img, "tutorial.png");
+
+        img = tap_until(
+            game, leave_key, [](const Image& i) { return highlighted(i) == "NEW GAME"; },
+            release_hold, release_wait);
+        EXPECT_EQ(highlighted(img), "NEW GAME") << keep(img, "left-tutorial");
+        EXPECT_GT(tutorial_mismatch(img, tut), 40) << keep(img, "left-tutorial");
+    }
+
+    // Held, Down runs to the last entry and stays there; Enter on QUIT ends the program.
+    const Image img = hold_until(
+        game, XK_Down, [](const Image& i) { return highlighted(i) == "QUIT"; }, ms(5000));
+    ASSERT_EQ(highlighted(img), "QUIT") << keep(img, "quit");
+    tap_until(game, XK_Return, no_picture_ends_it, release_hold, release_wait);
+    const GameProcess::Result r = game.wait();
+    EXPECT_FALSE(r.timed_out) << r.describe();
+    EXPECT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_EQ(r.out, "") << r.describe();
+}
+
+// A whole level played and lost: start, walk, jump, steer a block to the right wall, climb it,
+// burn a cell of it, pause and resume, then wait for the clock to run out; back in the menu
+// with a fresh game, QUIT ends the program.
+TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
+    Keys& keys = game.keys();
+    // The game never seeds rand: its first piece is the first of glibc's unseeded sequence.
+    srand(1);
+    const Piece first;
+    ASSERT_EQ(first.shape, piece_shapes[1]) << "the script below is made for this first piece";
+
+    Image img = tap_until(game, XK_Return, shows_level_text, release_hold, release_wait);
+    const auto play_start = clock_type::now();
+    std::string shot = keep(img, "play-start");
+    ASSERT_TRUE(shows_level_text(img)) << shot;
+    EXPECT_EQ(highlighted(img), "") << "the menu is gone\n" << shot;
+    // The door of level 1, its glowing arch and frame.
+    EXPECT_GT(img.count(flame_colour, door_area), 80) << shot;
+    // The man at his start: column 1, standing on the floor.
+    Box man = man_anywhere(img);
+    ASSERT_FALSE(man.empty()) << shot;
+    EXPECT_NEAR(man_centre(man), 1.25, 0.35) << man << "\n" << shot;
+    EXPECT_NEAR(man_feet(man), 1.0, 0.25) << man << "\n" << shot;
+    // The first piece at the top, where a new one starts.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(cell_tinted(img, first.x + j, first.y + i, first), first.shape[i][j])
+                << "cell " << first.x + j << "," << first.y + i << "\n"
+                << shot;
+
+    // Walking: Right held carries him along the floor.
+    const double start_x = man_centre(man);
+    hold_until(
+        game, XK_Right,
+        [&](const Image& i) {
+            const Box m = man_anywhere(i);
+            return !m.empty() && man_centre(m) > start_x + 3.5;
+        },
+        ms(8000));
+    img = game.screenshot_when([](const Image& i) {
+        const Box m = man_anywhere(i);
+        return !m.empty() && man_feet(m) < 1.25;
+    });
+    shot = keep(img, "walked");
+    const Box walked = man_anywhere(img);
+    ASSERT_FALSE(walked.empty()) << shot;
+    EXPECT_GT(man_centre(walked), man_centre(man) + 3) << walked << "\n" << shot;
+    EXPECT_NEAR(man_feet(walked), 1.0, 0.25) << walked << "\n" << shot;
+
+    // Jumping: Up lifts him off the floor (about three cells), and he comes down again.
+    img = tap_until(
+        game, XK_Up,
+        [](const Image& i) {
+            const Box m = man_anywhere(i);
+            return !m.empty() && man_feet(m) > 2.2;
+        },
+        ms(150), ms(1000), 3);
+    const Box jumped = man_anywhere(img);
+    EXPECT_GT(man_feet(jumped), 2.2) << jumped << "\n" << keep(img, "jump");
+    img = game.screenshot_when([](const Image& i) {
+        const Box m = man_anywhere(i);
+        return !m.empty() && man_feet(m) < 1.25;
+    });
+    EXPECT_NEAR(man_feet(man_anywhere(img)), 1.0, 0.25) << keep(img, "jump-landed");
+
+    // The right Control switches to the block (on release); Up turns it a quarter, Right
+    // shifts it to the right wall and Down drops it. Turned once, the L lies flat: three
+    // cells on top with one under their left end.
+    tap_code(keys, keycode_right_control);
+    const auto piece_box = [&](const Image& i) {
+        return i.bounding_box([&](const Rgb& c) { return tinted(c, first.r, first.g, first.b); });
+    };
+    const Box upright = piece_box(img);
+    img = tap_until(game, XK_Up, [&](const Image& i) {
+        const Box b = piece_box(i);
+        return !b.empty() && b.width() > b.height();
+    });
+    ASSERT_GT(piece_box(img).width(), piece_box(img).height())
+        << upright << " -> " << piece_box(img) << "\n"
+        << keep(img, "turned");
+    img = hold_until(game, XK_Right, [&](const Image& i) {
+        const Box b = piece_box(i);
+        return !b.empty() && b.x1 >= screen_x(39) - 2;
+    });
+    ASSERT_GE(piece_box(img).x1, screen_x(39) - 2) << keep(img, "shifted");
+    img = hold_until(game, XK_Down, [&](const Image& i) { return cell_tinted(i, 36, 1, first); });
+    shot = keep(img, "landed");
+    for (const auto& [column, row, filled] :
+         std::vector<std::tuple<int, int, bool>>{{36, 1, true},
+                                                 {36, 2, true},
+                                                 {37, 2, true},
+                                                 {38, 2, true},
+                                                 {37, 1, false},
+                                                 {38, 1, false}})
+        EXPECT_EQ(cell_tinted(img, column, row, first), filled)
+            << "landed block, cell " << column << "," << row << "\n"
+            << shot;
+
+    // The left Shift gives the arrows back to the man. Right and Up held: he runs and jumps
+    // over the block's side and ends on its top against the wall.
+    tap_code(keys, keycode_left_shift);
+    const Box on_block_area = world_box(35, 3, 39, 9);
+    {
+        HeldKey right(keys, XK_Right), up(keys, XK_Up);
+        img = game.screenshot_when(
+            [&](const Image& i) {
+                const Box m = man_in(i, on_block_area);
+                return !m.empty() && man_centre(m) > 37.5;
+            },
+            ms(8000));
+    }
+    // Settled: standing still on the top, in two pictures one after the other.
+    Box seen;
+    img = game.screenshot_when(
+        [&](const Image& i) {
+            const Box m = man_in(i, on_block_area), last = seen;
+            seen = m;
+            return !m.empty() && std::abs(man_feet(m) - 3) < 0.25 && m.x0 == last.x0 &&
+                   m.y0 == last.y0 && m.x1 == last.x1 && m.y1 == last.y1;
+        },
+        ms(4000));
+    shot = keep(img, "climbed");
+    man = man_in(img, on_block_area);
+    ASSERT_FALSE(man.empty()) << shot;
+    EXPECT_NEAR(man_feet(man), 3.0, 0.25) << "standing on the block's top\n" << man << shot;
+    EXPECT_GT(man_centre(man), 37.5) << man << "\n" << shot;
+
+    // The flame: turned to the left with a short press, Down burns the block's cell in front
+    // of him and below.
+    tap(keys, XK_Left, ms(80));
+    std::this_thread::sleep_for(ms(400));
+    {
+        // The flame shows for a fifth of a second: watched through small, quick grabs of the
+        // cells around him.
+        const Box around = world_box(34, 1, 39, 6);
+        HeldKey down(keys, XK_Down);
+        int flame = 0;
+        for (const auto end = clock_type::now() + ms(2500); flame <= 40 && clock_type::now() < end;)
+            flame = grab(game.window(), around).count(flame_colour);
+        EXPECT_GT(flame, 40) << "the flame shows";
+    }
+    std::this_thread::sleep_for(ms(400));
+    img = game.screenshot();
+    shot = keep(img, "burnt");
+    const bool burnt36 = !cell_tinted(img, 36, 2, first), burnt37 = !cell_tinted(img, 37, 2, first);
+    EXPECT_TRUE(burnt36 != burnt37) << "one top cell left of him is burnt\n" << shot;
+    EXPECT_TRUE(cell_tinted(img, 38, 2, first)) << "the cell he stands on stays\n" << shot;
+    EXPECT_TRUE(cell_tinted(img, 36, 1, first)) << shot;
+    man = man_in(img, on_block_area);
+    EXPECT_NEAR(man_feet(man), 3.0, 0.25) << "still on the block\n" << man << shot;
+
+    // The first baddie drops in after ten seconds of play.
+    img = game.screenshot_when([](const Image& i) { return i.count(crimson) > 60; }, ms(8000));
+    EXPECT_GT(img.count(crimson), 60) << "a baddie\n" << keep(img, "baddie");
+    // Wait for it to reach the floor, for a picture with blocks and a baddie.
+    img = game.screenshot_when(
+        [](const Image& i) {
+            const Box b = i.bounding_box(crimson);
+            return !b.empty() && world_y(b.y1) < 1.3;
+        },
+        ms(4000));
+    save_doc_shot(img, "play.png");
+
+    // Pause just after the TIME text has changed, so that well under a second of play passes
+    // until the picture after resuming: its TIME must be the one before the pause.
+    const std::vector<bool> now = time_text(game.screenshot());
+    img = game.screenshot_when([&](const Image& i) { return time_text(i) != now; }, ms(2500));
+    const std::vector<bool> before_pause = time_text(img);
+    img = tap_until(
+        game, XK_Escape, [](const Image& i) { return highlighted(i) == "NEW GAME"; }, release_hold,
+        release_wait);
+    shot = keep(img, "paused");
+    EXPECT_EQ(highlighted(img), "NEW GAME") << "the menu shows over the game\n" << shot;
+    EXPECT_FALSE(shows_level_text(img)) << shot;
+    EXPECT_TRUE(cell_tinted(img, 38, 2, first)) << "the scene stays behind the menu\n" << shot;
+    // Frozen: two pictures a second and a half apart are the same, the baddie's roll included.
+    std::this_thread::sleep_for(ms(1500));
+    const Image later = game.screenshot();
+    int changed = 0;
+    for (int y = 0; y < win_h; ++y)
+        for (int x = 0; x < win_w; ++x) changed += img.at(x, y) != later.at(x, y) ? 1 : 0;
+    EXPECT_EQ(changed, 0) << shot << "\n" << keep(later, "paused-later");
+    std::this_thread::sleep_for(ms(1000));
+
+    img = tap_until(game, XK_Escape, shows_level_text, release_hold, release_wait);
+    shot = keep(img, "resumed");
+    ASSERT_TRUE(shows_level_text(img)) << shot;
+    EXPECT_TRUE(time_text(img) == before_pause) << "the clock stood still during the pause\n"
+                                                << shot << "\n"
+                                                << keep(later, "paused-later");
+    img = game.screenshot_when([&](const Image& i) { return time_text(i) != before_pause; },
+                               ms(2500));
+    EXPECT_FALSE(time_text(img) == before_pause) << "the clock runs again\n" << keep(img, "runs");
+
+    // Left alone, the man on his block, the time runs out: GAME OVER above OUT OF TIME.
+    const auto out_of_time = [](const Image& i) {
+        return i.count(bright_white, game_over_area) > 2000 &&
+               i.count(bright_white, out_of_time_area) > 600;
+    };
+    img = game.screenshot_when(out_of_time, ms(60000));
+    shot = keep(img, "out-of-time");
+    ASSERT_TRUE(out_of_time(img)) << since(play_start) << " s after the start\n" << shot;
+    const Box over = img.bounding_box(bright_white, game_over_area);
+    const Box out = img.bounding_box(bright_white, out_of_time_area);
+    EXPECT_LT(over.y1, out.y0) << over << " above " << out << "\n" << shot;
+    EXPECT_GT(over.width(), out.width()) << "GAME OVER is drawn at twice the size\n" << shot;
+    EXPECT_FALSE(shows_level_text(img)) << shot;
+    EXPECT_EQ(img.count(orange_text, game_over_area), 0) << shot;
+    save_doc_shot(img, "gameover.png");
+
+    // Enter: the menu again, over a fresh game: the man back at his start, the well empty.
+    img = tap_until(
+        game, XK_Return, [](const Image& i) { return highlighted(i) == "NEW GAME"; }, release_hold,
+        release_wait);
+    shot = keep(img, "fresh");
+    EXPECT_EQ(highlighted(img), "NEW GAME") << shot;
+    for (const auto& [column, row] : {std::pair{36, 1}, {37, 2}, {38, 2}})
+        EXPECT_FALSE(cell_tinted(img, column, row, first))
+            << "the landed block's cell " << column << "," << row << " is gone\n"
+            << shot;
+    man = man_in(img, world_box(1, 1, 4, 3));
+    ASSERT_FALSE(man.empty()) << shot;
+    EXPECT_NEAR(man_centre(man), 1.25, 0.35) << man << "\n" << shot;
+    EXPECT_NEAR(man_feet(man), 1.0, 0.25) << man << "\n" << shot;
+    EXPECT_LT(img.count(crimson), 10) << "no baddie\n" << shot;
+
+    img = hold_until(
+        game, XK_Down, [](const Image& i) { return highlighted(i) == "QUIT"; }, ms(5000));
+    ASSERT_EQ(highlighted(img), "QUIT") << keep(img, "quit");
+    tap_until(game, XK_Return, no_picture_ends_it, release_hold, release_wait);
+    const GameProcess::Result r = game.wait();
+    EXPECT_FALSE(r.timed_out) << r.describe();
+    EXPECT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_EQ(r.out, "") << r.describe();
+}
+
+// --- Sound ---------------------------------------------------------------------------------
+
+// What the game's mixer plays, recorded through ALSA's `file` device into a named pipe that a
+// thread empties as fast as it fills: the unpaced mixer writes hundreds of MB a second, which
+// a file would have to keep on disk. Counts the frames (raw S16_LE stereo, 44.1 kHz) that are
+// not silent.
+class SoundRecorder {
+  public:
+    SoundRecorder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orlepto-sound.XXXXXX";
+        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+        dir_ = templ;
+        const std::string pipe = (dir_ / "mixed.raw").string();
+        if (mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        std::ofstream conf(dir_ / "asound.conf");
+        conf << "pcm.!default { type file slave.pcm { type null } file \"" << pipe
+             << "\" format \"raw\" }\nctl.!default { type null }\n";
+        const char* old = std::getenv("ALSA_CONFIG_PATH");
+        if (old) old_config_ = old;
+        had_config_ = old != nullptr;
+        // Read by the game started next: it inherits the environment.
+        setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
+        reader_ = std::thread([this, pipe] { drain(pipe); });
+    }
+    ~SoundRecorder() {
+        if (had_config_)
+            setenv("ALSA_CONFIG_PATH", old_config_.c_str(), 1);
+        else
+            unsetenv("ALSA_CONFIG_PATH");
+        // The game has ended by now, which ends the reader; if it never opened the pipe, do.
+        if (!opened_) {
+            const int fd = open((dir_ / "mixed.raw").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        if (reader_.joinable()) reader_.join();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    SoundRecorder(const SoundRecorder&) = delete;
+    SoundRecorder& operator=(const SoundRecorder&) = delete;
+
+    std::int64_t loud_frames() const { return loud_; }
+    std::int64_t bytes() const { return bytes_; }
+
+    // Waits until nothing but silence has come for `quiet`; false if that takes longer than
+    // `timeout`.
+    bool wait_quiet(ms quiet = ms(250), ms timeout = ms(5000)) const {
+        const auto end = clock_type::now() + timeout;
+        std::int64_t last = loud_;
+        auto since_change = clock_type::now();
+        while (clock_type::now() < end) {
+            std::this_thread::sleep_for(ms(10));
+            if (loud_ != last) {
+                last = loud_;
+                since_change = clock_type::now();
+            } else if (clock_type::now() - since_change >= quiet && bytes_ > 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Waits until at least `frames` more loud frames than `from` have come.
+    std::int64_t wait_loud(std::int64_t from, std::int64_t frames, ms timeout = ms(5000)) const {
+        const auto end = clock_type::now() + timeout;
+        while (loud_ - from < frames && clock_type::now() < end) std::this_thread::sleep_for(ms(5));
+        return loud_ - from;
+    }
+
+  private:
+    void drain(const std::string& pipe) {
+        const int fd = open(pipe.c_str(), O_RDONLY);
+        opened_ = true;
+        if (fd < 0) return;
+        std::vector<std::int16_t> buf(1 << 16);
+        std::size_t carry = 0; // bytes of a frame split across two reads
+        for (;;) {
+            const ssize_t n =
+                read(fd, reinterpret_cast<char*>(buf.data()) + carry, buf.size() * 2 - carry);
+            if (n <= 0) break;
+            const std::size_t have = carry + std::size_t(n), frames = have / 4;
+            std::int64_t loud = 0;
+            // Mostly silence: whole blocks of zeros are skipped at memcmp's speed, so that
+            // the mixer, which waits for this reader, is not slowed down.
+            static const std::int16_t zeros[2048] = {};
+            for (std::size_t f = 0; f < frames;) {
+                const std::size_t block = std::min<std::size_t>(1024, frames - f);
+                if (std::memcmp(&buf[2 * f], zeros, block * 4) != 0)
+                    for (std::size_t k = f; k < f + block; ++k)
+                        loud += (buf[2 * k] | buf[2 * k + 1]) != 0 ? 1 : 0;
+                f += block;
+            }
+            carry = have - frames * 4;
+            if (carry)
+                std::memmove(buf.data(), reinterpret_cast<char*>(buf.data()) + frames * 4, carry);
+            loud_ += loud;
+            bytes_ += n;
+        }
+        close(fd);
+    }
+
+    std::filesystem::path dir_;
+    std::string old_config_;
+    bool had_config_ = false;
+    std::atomic<bool> opened_{false};
+    std::atomic<std::int64_t> loud_{0}, bytes_{0};
+    std::thread reader_;
+};
+
+// The frames of a sound file that are not silent, as the mixer plays them at 44.1 kHz.
+std::int64_t loud_frames_of(const std::string& wav) {
+    std::ifstream f(wav, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return -1;
+    const auto u16 = [&](std::size_t at) {
+        return unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8;
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    unsigned channels = 0, rate = 0, bits = 0;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        const std::size_t size = u32(at + 4), body = at + 8;
+        if (id == "fmt ") channels = u16(body + 2), rate = u32(body + 4), bits = u16(body + 14);
+        if (id == "data" && channels && rate && bits == 16) {
+            std::int64_t loud = 0;
+            const std::size_t frame = 2 * channels, end = std::min(bytes.size(), body + size);
+            for (std::size_t p = body; p + frame <= end; p += frame) {
+                bool any = false;
+                for (unsigned c = 0; c < channels; ++c) any = any || u16(p + 2 * c) != 0;
+                loud += any ? 1 : 0;
+            }
+            return loud * 44100 / rate;
+        }
+        at = body + size + (size & 1);
+    }
+    return -1;
+}
+
+// The click of the menu, the jump and a block's landing are heard: after each, the mixer's
+// output holds about as much sound as the file has, and none came while nothing happened.
+TEST(PlaySounds, ClickJumpAndLandingAreHeard) {
+    SoundRecorder recorder;
+    GameProcess game;
+    ASSERT_NE(game.window(), 0u) << game.wait(ms(0)).describe();
+    Image img = game.screenshot_when([](const Image& i) { return highlighted(i) == "NEW GAME"; });
+    ASSERT_EQ(highlighted(img), "NEW GAME") << keep(img, "sound-menu");
+    Keys& keys = game.keys();
+
+    struct Step {
+        const char* what;
+        const char* file;
+        std::function<bool()> act; // whether the picture showed the step done
+    };
+    const std::vector<Step> steps = {
+        {"the click of a menu move", "Sounds/Click.wav",
+         [&] {
+             return highlighted(tap_until(
+                        game, XK_Down, [](const Image& i) { return highlighted(i) == "TUTORIAL"; },
+                        ms(80), ms(3000))) == "TUTORIAL";
+         }},
+        {"the click of the move back", "Sounds/Click.wav",
+         [&] {
+             return highlighted(tap_until(
+                        game, XK_Up, [](const Image& i) { return highlighted(i) == "NEW GAME"; },
+                        ms(80), ms(3000))) == "NEW GAME";
+         }},
+        {"the click of NEW GAME", "Sounds/Click.wav",
+         [&] {
+             return shows_level_text(
+                 tap_until(game, XK_Return, shows_level_text, release_hold, release_wait));
+         }},
+        {"the jump", "Sounds/Hup.wav",
+         [&] {
+             tap(keys, XK_Up, ms(200));
+             return true;
+         }},
+        {"the block's landing", "Sounds/Thud.wav",
+         [&] {
+             tap(keys, XK_space);
+             srand(1);
+             const Piece first;
+             const auto landed = [&](const Image& i) {
+                 return cell_tinted(i, first.x + 1, 1, first) ||
+                        cell_tinted(i, first.x + 2, 1, first);
+             };
+             return landed(hold_until(game, XK_Down, landed));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::int64_t expected = loud_frames_of(step.file);
+        ASSERT_GT(expected, 0) << step.file;
+        ASSERT_TRUE(recorder.wait_quiet()) << "mixed bytes so far: " << recorder.bytes();
+        const std::int64_t before = recorder.loud_frames();
+        // Nothing sounds by itself in between.
+        std::this_thread::sleep_for(ms(200));
+        EXPECT_EQ(recorder.loud_frames(), before);
+        EXPECT_TRUE(step.act()) << "the picture does not show it done";
+        const std::int64_t heard = recorder.wait_loud(before, expected / 2);
+        EXPECT_GE(heard, expected / 2) << step.file << " has " << expected << " loud frames";
+    }
+    game.close();
+    const GameProcess::Result r = game.wait();
+    EXPECT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_GT(recorder.bytes(), 0);
+}
+
+} // namespace
