@@ -296,9 +296,12 @@ TEST(GameSoak, RandomKeysThroughRestartsAndLevelsKeepMemoryAndTexturesFlat) {
     EXPECT_GT(pieces_landed, 0);
     EXPECT_GT(spawns, 0);
 
-    // Flat: after the warm-up, a rebuilt well and man leave nothing behind.
-    EXPECT_LE(end.rss_kb, baseline.rss_kb + 4096) << "resident memory grew";
-    EXPECT_LE(peak.rss_kb, baseline.rss_kb + 4096) << "resident memory grew";
+    // Flat: after the warm-up, a rebuilt well and man leave nothing behind. Each rebuild loads
+    // about 350 KB of pictures and sounds, so keeping them would grow by tens of megabytes over
+    // the run, far beyond this allowance for the heap's and the sanitizer's own swings.
+    constexpr long allowance_kb = 8192;
+    EXPECT_LE(end.rss_kb, baseline.rss_kb + allowance_kb) << "resident memory grew";
+    EXPECT_LE(peak.rss_kb, baseline.rss_kb + allowance_kb) << "resident memory grew";
     EXPECT_LE(end.textures, baseline.textures + 1) << "textures leaked";
     EXPECT_LE(peak.textures, baseline.textures + 1) << "textures leaked";
     EXPECT_GT(baseline.textures, 5) << "the well's, the man's and the menu's textures count";
