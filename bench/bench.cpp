@@ -5,6 +5,7 @@
 // once with glibc's heap trimming turned off for the frame figures.
 #include "app/Baddie.h"
 #include "app/BaddieAssets.h"
+#include "app/FrameSteps.h"
 #include "app/GameFlow.h"
 #include "app/MenuScreen.h"
 #include "app/SceneDrawing.h"
@@ -109,15 +110,8 @@ struct Game {
     }
     void draw() {
         const int slot = level % level_count;
-        begin_frame(window, gl_state);
-        draw_background(window, clouds);
-        set_camera(window);
-        grid.draw();
-        draw_man(player);
-        draw_baddies(baddies);
-        draw_door(exit_tex, door_table[slot]);
-        draw_level_text(game_font, level, time_left);
-        menu.draw(window.get_width(), window.get_height());
+        draw_scene(window, gl_state, clouds, grid, player, baddies, exit_tex, door_table[slot],
+                   game_font, level, time_left, menu);
         window.flip(-1);
         CL_System::keep_alive();
     }

@@ -8,6 +8,7 @@
 
 #include "app/Baddie.h"
 #include "app/BaddieAssets.h"
+#include "app/FrameSteps.h"
 #include "app/GameFlow.h"
 #include "app/MenuScreen.h"
 #include "app/SceneDrawing.h"
@@ -108,29 +109,16 @@ struct GameRun {
             restart_game(w.window(), time_left, level, grid, player, spawn_interval,
                          spawn_countdown, baddies);
         exit_slot = level % level_count;
-        if (!menu.visible) {
-            time_left = time_left - dt;
-            player.update(grid, dt);
-            if (man_at_door(player, exits[exit_slot]))
-                complete_level(w.window(), level_done, menu, time_left, level, grid, player,
-                               spawn_interval, spawn_countdown, baddies);
-            update_baddies(baddies, grid, player, dt);
-            spawn_step(baddies, spawn_interval, spawn_countdown, dt);
-        }
+        if (!menu.visible)
+            play_step(w.window(), dt, exits[exit_slot], time_left, level, grid, player, level_done,
+                      menu, spawn_interval, spawn_countdown, baddies);
         return action;
     }
 
     // The drawing half of the frame, read back before the swap.
     Image draw() {
-        begin_frame(w.window(), w.state());
-        draw_background(w.window(), clouds);
-        set_camera(w.window());
-        grid.draw();
-        draw_man(player);
-        draw_baddies(baddies);
-        draw_door(exit_tex, exits[exit_slot]);
-        if (!menu.visible) draw_level_text(font.font, level, time_left);
-        menu.draw(w.window().get_width(), w.window().get_height());
+        draw_scene(w.window(), w.state(), clouds, grid, player, baddies, exit_tex, exits[exit_slot],
+                   font.font, level, time_left, menu);
         const Image img = Pixels::read_frame(w);
         w.flip();
         return img;

@@ -6,6 +6,7 @@
 #include "harness/TestWindow.h"
 
 #include "app/Baddie.h"
+#include "app/FrameSteps.h"
 #include "app/GameFlow.h"
 #include "app/MenuScreen.h"
 #include "app/SceneDrawing.h"
@@ -235,15 +236,8 @@ TEST(GameSoak, RandomKeysThroughRestartsAndLevelsKeepMemoryAndTexturesFlat) {
         }
 
         if (frame % drawn_every == 0) {
-            begin_frame(window, gl_state);
-            draw_background(window, clouds);
-            set_camera(window);
-            grid.draw();
-            draw_man(player);
-            draw_baddies(baddies);
-            draw_door(exit_tex, exits[exit_slot]);
-            if (!menu.visible) draw_level_text(game_font, level, time_left);
-            menu.draw(window.get_width(), window.get_height());
+            draw_scene(window, gl_state, clouds, grid, player, baddies, exit_tex, exits[exit_slot],
+                       game_font, level, time_left, menu);
             window.flip(-1);
         }
         CL_System::keep_alive();

@@ -3,6 +3,7 @@
 #include "app/Baddie.h"
 #include "app/BaddieAssets.h"
 #include "app/FrameClock.h"
+#include "app/FrameSteps.h"
 #include "app/GameFlow.h"
 #include "app/MenuScreen.h"
 #include "app/SceneDrawing.h"
@@ -67,25 +68,12 @@ class Kelmo : public CL_ClanApplication {
                                  spawn_countdown, baddies);
                 const int exit_slot = level % level_count;
 
-                if (!menu.visible) {
-                    time_left = time_left - dt;
-                    player.update(grid, dt);
-                    if (man_at_door(player, exits[exit_slot]))
-                        complete_level(window, level_done, menu, time_left, level, grid, player,
-                                       spawn_interval, spawn_countdown, baddies);
-                    update_baddies(baddies, grid, player, dt);
-                    spawn_step(baddies, spawn_interval, spawn_countdown, dt);
-                }
+                if (!menu.visible)
+                    play_step(window, dt, exits[exit_slot], time_left, level, grid, player,
+                              level_done, menu, spawn_interval, spawn_countdown, baddies);
 
-                begin_frame(window, gl_state);
-                draw_background(window, clouds);
-                set_camera(window);
-                grid.draw();
-                draw_man(player);
-                draw_baddies(baddies);
-                draw_door(exit_tex, exits[exit_slot]);
-                if (!menu.visible) draw_level_text(game_font, level, time_left);
-                menu.draw(window.get_width(), window.get_height());
+                draw_scene(window, gl_state, clouds, grid, player, baddies, exit_tex,
+                           exits[exit_slot], game_font, level, time_left, menu);
                 window.flip(-1);
                 CL_System::keep_alive();
                 last_time = now;
