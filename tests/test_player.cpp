@@ -4,6 +4,7 @@
 #include "harness/Keys.h"
 #include "harness/Pixels.h"
 #include "harness/TestWindow.h"
+#include "harness/TextureName.h"
 
 #include "app/SceneDrawing.h"
 #include "playfield/BlockGrid.h"
@@ -553,15 +554,6 @@ TEST_F(ManTest, ZeroFrameTimeChangesNothingThatDependsOnTime) {
     }
 }
 
-// Loading a picture leaves the library's own GL context current, so ours is made current first.
-GLuint texture_of(TestWindow& w, const CL_OpenGLSurface& s) {
-    w.state().set_active();
-    bind_texture(s);
-    GLint id = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
-    return GLuint(id);
-}
-
 // A restart assigns a freshly built man over the living one: every field starts over, and the
 // new man's pictures stay alive after the temporary that loaded them is gone.
 TEST_F(ManTest, AssigningANewManOverAUsedOneStartsEverythingOver) {
@@ -578,13 +570,13 @@ TEST_F(ManTest, AssigningANewManOverAUsedOneStartsEverythingOver) {
     ASSERT_GT(man.walk_phase, 0.0f);
     ASSERT_NE(man.flame_timer, 0.0f);
 
-    const GLuint old_man = texture_of(w, man.man_tex), old_flame = texture_of(w, man.flame_tex);
+    const GLuint old_man = texture_of(man.man_tex), old_flame = texture_of(man.flame_tex);
     man = Player(w.keyboard());
     expect_new_man(man);
-    const GLuint new_man = texture_of(w, man.man_tex);
+    const GLuint new_man = texture_of(man.man_tex);
     EXPECT_NE(new_man, old_man);
     EXPECT_TRUE(glIsTexture(new_man));
-    EXPECT_TRUE(glIsTexture(texture_of(w, man.flame_tex)));
+    EXPECT_TRUE(glIsTexture(texture_of(man.flame_tex)));
     EXPECT_FALSE(glIsTexture(old_man)) << "the old man's picture is released";
     EXPECT_FALSE(glIsTexture(old_flame));
 

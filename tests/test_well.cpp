@@ -3,6 +3,7 @@
 #include "harness/Image.h"
 #include "harness/ScriptedRand.h"
 #include "harness/TestWindow.h"
+#include "harness/TextureName.h"
 
 #include "playfield/BlockGrid.h"
 
@@ -475,16 +476,6 @@ TEST(WellStamp, SkipsEveryEntryOutsideTheGrid) {
 
 // ---------------------------------------------------------------------------------------------
 // Copy and assignment
-
-// The GL name of a surface's texture. Loading a surface leaves the library's own GL state
-// current, so ours is made current first, as the game's frame does.
-GLuint texture_of(const CL_OpenGLSurface& s) {
-    TestWindow::get().state().set_active();
-    bind_texture(s);
-    GLint id = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
-    return GLuint(id);
-}
 
 // The texels of the bound texture, level 0, as RGBA bytes.
 std::vector<unsigned char> bound_texels(int& width, int& height) {

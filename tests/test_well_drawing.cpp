@@ -6,6 +6,7 @@
 #include "harness/Pixels.h"
 #include "harness/ScriptedRand.h"
 #include "harness/TestWindow.h"
+#include "harness/TextureName.h"
 
 #include "app/SceneDrawing.h"
 #include "playfield/BlockGrid.h"
@@ -451,15 +452,6 @@ TEST(WellDrawing, EmptyCellDrawsNothingWhateverItsStaleTint) {
 
 // ---------------------------------------------------------------------------------------------
 // The GL state the drawing leaves
-
-// Loading a surface leaves the library's own GL state current; ours is made current first.
-GLuint texture_of(const CL_OpenGLSurface& s) {
-    TestWindow::get().state().set_active();
-    bind_texture(s);
-    GLint id = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
-    return GLuint(id);
-}
 
 struct StateAfter {
     GLboolean texturing = GL_TRUE, blend = GL_TRUE, depth = GL_FALSE, cull = GL_TRUE;
