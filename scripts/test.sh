@@ -32,7 +32,11 @@ cmake -S "$root" -B "$build" "${cmake_args[@]}"
 cmake --build "$build" -j "$jobs"
 
 cd "$build"
-ctest --output-on-failure -j "$jobs" -L unit
+# A test that fails is run again, up to twice, and reported failed only if it fails every time.
+# The end-to-end tests drive the real game, whose sound mixer spins unpaced on ALSA's null
+# device; under the sanitizers on a busy machine it has been seen to hold the game's frame loop
+# up for longer than a test waits (2 runs in 190). The log keeps every failure.
+ctest --output-on-failure -j "$jobs" -L unit --repeat until-pass:3
 soak="$(ctest -N -L soak)"
 if grep -q "Total Tests: [1-9]" <<<"$soak"; then
     ctest --output-on-failure -j "$jobs" -L soak
