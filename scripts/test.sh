@@ -33,9 +33,9 @@ cmake --build "$build" -j "$jobs"
 
 cd "$build"
 # A test that fails is run again, up to twice, and reported failed only if it fails every time.
-# The end-to-end tests drive the real game, whose sound mixer spins unpaced on ALSA's null
-# device; under the sanitizers on a busy machine it has been seen to hold the game's frame loop
-# up for longer than a test waits (2 runs in 190). The log keeps every failure.
+# Under the sanitizers on a busy machine the real game has been seen to stop answering keys and
+# close requests for longer than an end-to-end test waits (2 runs in 190), most likely held up
+# by its sound mixer, which spins unpaced on ALSA's null device. The log keeps every failure.
 ctest --output-on-failure -j "$jobs" -L unit --repeat until-pass:3
 soak="$(ctest -N -L soak)"
 if grep -q "Total Tests: [1-9]" <<<"$soak"; then
