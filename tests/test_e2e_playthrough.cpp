@@ -308,6 +308,19 @@ class PlayThrough : public testing::Test {
     Image menu;
 };
 
+// Holds Down until "QUIT" is highlighted, then Enter: the program ends with exit code 0 and
+// nothing on standard output.
+void quit_from_the_menu(GameProcess& game) {
+    const Image img = hold_until(
+        game, XK_Down, [](const Image& i) { return highlighted(i) == "QUIT"; }, ms(5000));
+    ASSERT_EQ(highlighted(img), "QUIT") << keep(img, "quit");
+    tap_until(game, XK_Return, no_picture_ends_it, release_hold, release_wait);
+    const GameProcess::Result r = game.wait();
+    EXPECT_FALSE(r.timed_out) << r.describe();
+    EXPECT_EQ(r.exit_code, 0) << r.describe();
+    EXPECT_EQ(r.out, "") << r.describe();
+}
+
 // The menu's moves and the tutorial: Down and Up move the highlight, TUTORIAL opens the
 // picture over the well, and each of Escape and Enter leaves it for the menu.
 TEST_F(PlayThrough, MenuMovesTheHighlightAndTheTutorialOpensAndCloses) {
@@ -341,14 +354,7 @@ TEST_F(PlayThrough, MenuMovesTheHighlightAndTheTutorialOpensAndCloses) {
     }
 
     // Held, Down runs to the last entry and stays there; Enter on QUIT ends the program.
-    const Image img = hold_until(
-        game, XK_Down, [](const Image& i) { return highlighted(i) == "QUIT"; }, ms(5000));
-    ASSERT_EQ(highlighted(img), "QUIT") << keep(img, "quit");
-    tap_until(game, XK_Return, no_picture_ends_it, release_hold, release_wait);
-    const GameProcess::Result r = game.wait();
-    EXPECT_FALSE(r.timed_out) << r.describe();
-    EXPECT_EQ(r.exit_code, 0) << r.describe();
-    EXPECT_EQ(r.out, "") << r.describe();
+    quit_from_the_menu(game);
 }
 
 // A whole level played and lost: start, walk, jump, steer a block to the right wall, climb it,
@@ -576,14 +582,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     EXPECT_NEAR(man_feet(man), 1.0, 0.25) << man << "\n" << shot;
     EXPECT_LT(img.count(crimson), 10) << "no baddie\n" << shot;
 
-    img = hold_until(
-        game, XK_Down, [](const Image& i) { return highlighted(i) == "QUIT"; }, ms(5000));
-    ASSERT_EQ(highlighted(img), "QUIT") << keep(img, "quit");
-    tap_until(game, XK_Return, no_picture_ends_it, release_hold, release_wait);
-    const GameProcess::Result r = game.wait();
-    EXPECT_FALSE(r.timed_out) << r.describe();
-    EXPECT_EQ(r.exit_code, 0) << r.describe();
-    EXPECT_EQ(r.out, "") << r.describe();
+    quit_from_the_menu(game);
 }
 
 // --- Sound ---------------------------------------------------------------------------------
@@ -726,6 +725,7 @@ std::int64_t loud_frames_of(const std::string& wav) {
 
 // The click of the menu, the jump and a block's landing are heard: after each, the mixer's
 // output holds about as much sound as the file has, and none came while nothing happened.
+
 TEST(PlaySounds, ClickJumpAndLandingAreHeard) {
     SoundRecorder recorder;
     GameProcess game;
