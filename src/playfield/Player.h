@@ -56,9 +56,9 @@ class Player {
         : dead(false), x(1.0f), y(1.0f), block_mode(false), flame_on(false), facing_right(true),
           flame_timer(0.0f), walk_phase(0.0f), toggle_latch(false), move_timer(0.0f),
           man_tex(load_texture("Textures/StickMan.png")),
-          flame_tex(load_texture("Textures/Flame.png")), keyboard(),
-          vx(0.0f), vy(0.0f), jump_sound(load_sound("Sounds/Hup.wav")),
-          flame_sound(load_sound("Sounds/Boom.wav")), death_sound(load_sound("Sounds/Euch.wav")) {
+          flame_tex(load_texture("Textures/Flame.png")), keyboard(), vx(0.0f), vy(0.0f),
+          jump_sound(load_sound("Sounds/Hup.wav")), flame_sound(load_sound("Sounds/Boom.wav")),
+          death_sound(load_sound("Sounds/Euch.wav")) {
         keyboard = keyboard_device;
     }
 
@@ -95,8 +95,13 @@ class Player {
 
     // Switches in the first update in which no toggle key is held after one of them was.
     void apply_mode_toggle() {
+        // Every poll is a round trip to the X server: stop at the first key held.
         bool any_held = false;
-        for (int key : toggle_keys) any_held = held(key) || any_held;
+        for (int key : toggle_keys)
+            if (held(key)) {
+                any_held = true;
+                break;
+            }
         if (any_held) {
             toggle_latch = true;
         } else if (toggle_latch) {
