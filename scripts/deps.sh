@@ -7,7 +7,8 @@ packages=(
     build-essential cmake pkg-config
     libclanlib-dev libglu1-mesa-dev libgl1-mesa-dri # the game: the library, GL, Mesa's renderer
     libpng-dev                                      # the game checks its images with libpng
-    libx11-dev libxtst-dev libgtest-dev googletest  # the tests: X connections, XTest, GoogleTest
+    libx11-dev libxtst-dev libxdamage-dev           # the tests: X, XTest keys, frames seen drawn
+    libgtest-dev googletest                         # GoogleTest
     xvfb xauth                                      # a private X server per test
     libstb-dev libfreetype-dev fonts-dejavu-core    # images and the font the assets are drawn with
 )

@@ -2,7 +2,6 @@
 // where the menu's layout and the camera put things, its exit code and its output.
 #include "harness/GameDir.h"
 #include "harness/GameProcess.h"
-#include "harness/HeldKey.h"
 #include "harness/Image.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +48,10 @@ std::string keep(const Image& img, const std::string& name) {
     return "screenshot: " + path;
 }
 
-// Held long enough for a frame to see it down and another to see it up, also in a slow
-// (sanitized) build; a held arrow may repeat, which the tests allow for.
+// A press and release the game has read, however slow its frames; a held arrow may repeat,
+// which the tests allow for.
 void press(GameProcess& game, int key) {
-    HeldKey k(game.keys(), key);
-    std::this_thread::sleep_for(ms(400));
+    EXPECT_TRUE(game.tap(key)) << "the game drew no frames for 10 s";
 }
 
 void expect_quiet_exit(GameProcess& game) {
@@ -114,13 +112,16 @@ TEST(GamePlay, QuitFromTheMenuEndsQuietly) {
         return menu_gone(i) && i.count(orange, quit_text) > 1000;
     };
     Image quit;
-    for (int i = 0; i < 4 && !quit_selected(quit); ++i) {
+    // Each press moves the highlight at least once, and the picture shows it once it returns.
+    for (int i = 0; i < 2 && !quit_selected(quit); ++i) {
         press(game, CL_KEY_DOWN);
-        quit = game.screenshot_when(quit_selected, ms(1000));
+        quit = game.screenshot();
     }
-    ASSERT_TRUE(quit_selected(quit)) << keep(quit, "e2e-quit");
+    ASSERT_TRUE(quit_selected(quit)) << "QUIT highlighted after two presses of Down\n"
+                                     << keep(quit, "e2e-quit");
     EXPECT_TRUE(game.running());
-    press(game, CL_KEY_ENTER);
+    // The game ends on reading the release: no frames need to follow it.
+    game.tap(CL_KEY_ENTER);
     expect_quiet_exit(game);
 }
 

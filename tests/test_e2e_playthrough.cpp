@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -198,6 +199,11 @@ double man_centre(const Box& b) {
 double man_feet(const Box& b) {
     return world_y(b.y1);
 }
+// In the air, over a cell above the floor: a jump.
+bool off_the_floor(const Image& img) {
+    const Box m = man_anywhere(img);
+    return !m.empty() && man_feet(m) > 2.2;
+}
 
 // The tutorial picture (Tut.png, top row at the well's top) over the well's 40 by 30 cells.
 double tutorial_mismatch(const Image& img, const Image& tut) {
@@ -248,45 +254,77 @@ void save_doc_shot(const Image& img, const std::string& name) {
 
 // --- Keys ----------------------------------------------------------------------------------
 
-// A press the game sees in several frames and then a release: it polls once per frame.
-void tap(Keys& keys, unsigned long keysym, ms hold = ms(150)) {
-    HeldKey held(keys, keysym);
-    std::this_thread::sleep_for(hold);
-}
-void tap_code(Keys& keys, int keycode, ms hold = ms(200)) {
-    HeldKey held = HeldKey::by_code(keys, keycode);
-    std::this_thread::sleep_for(hold);
+// How long a step waits for the game to show what a key did before the test fails.
+constexpr ms effect_bound{10000};
+
+// A press and release the game has read (GameProcess::tap), then pictures until one shows
+// what the key did, up to the bound. For keys that act once, at the press or the release,
+// which must not be pressed again.
+Image tap_and_see(GameProcess& game, unsigned long keysym,
+                  const std::function<bool(const Image&)>& done) {
+    EXPECT_TRUE(game.tap(keysym)) << "the game drew no frames for 10 s";
+    return game.screenshot_when(done, effect_bound);
 }
 
-// Taps a key until the picture shows what it does. The game polls the keyboard once a frame,
-// so a tap shorter than a frame (a loaded machine has long ones) may go unseen; it is then
-// tried again. Moves that repeat while the key is down (the menu's selection, the block's
-// turns: every tenth of a second) get taps under that time (no two polls inside one tap are a tenth
-// of a second of play apart); keys that act on release (Enter, Escape) and the man's keys get
-// longer ones.
-Image tap_until(GameProcess& game, unsigned long keysym,
-                const std::function<bool(const Image&)>& done, ms hold = ms(80), ms wait = ms(1000),
-                int tries = 8) {
-    Image img;
-    for (int i = 0; i < tries && game.running(); ++i) {
-        tap(game.keys(), keysym, hold);
-        img = game.screenshot_when(done, wait);
-        if (!img.empty() && done(img)) break;
+// Brief presses (GameProcess::brief_tap) until the picture shows what they do, up to the bound:
+// for moves that repeat while the key is held, where exactly one move is wanted.
+Image nudge_until(GameProcess& game, unsigned long keysym,
+                  const std::function<bool(const Image&)>& done) {
+    const auto end = clock_type::now() + effect_bound;
+    Image img = game.screenshot();
+    while ((img.empty() || !done(img)) && game.running() && clock_type::now() < end) {
+        game.brief_tap(keysym);
+        img = game.screenshot();
     }
     return img;
 }
-constexpr ms release_hold{200}, release_wait{2500};
-// For a key that ends the program: nothing on the picture shows it, the process ends.
-bool no_picture_ends_it(const Image&) {
-    return false;
+
+// The menu's highlight moved to `entry` by brief presses of Down or Up, whichever way it lies
+// from the highlighted one, so that a move that went one too far is taken back.
+Image select_entry(GameProcess& game, const std::string& entry) {
+    const auto index = [](const std::string& name) {
+        const auto& all = menu_entries();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (name == all[i].name) return int(i);
+        return -1;
+    };
+    const auto end = clock_type::now() + effect_bound;
+    Image img = game.screenshot();
+    for (;;) {
+        const std::string now = highlighted(img);
+        if (now == entry || !game.running() || clock_type::now() >= end) return img;
+        if (!now.empty()) game.brief_tap(index(entry) > index(now) ? XK_Down : XK_Up);
+        img = game.screenshot();
+    }
 }
 
-// Holds a key until the picture shows what it does, then lets go: for moves that should run
-// on (a shift to the wall, a drop, the selection running to the last entry).
+// Holds a key until the picture shows what it does, up to `timeout`, then lets go: for moves
+// that should run on (a walk, a shift to the wall, a drop, the selection running to the last
+// entry) and for moves that happen once however long the key is held (a jump).
 Image hold_until(GameProcess& game, unsigned long keysym,
-                 const std::function<bool(const Image&)>& done, ms timeout = ms(3000)) {
+                 const std::function<bool(const Image&)>& done, ms timeout = effect_bound) {
     HeldKey held(game.keys(), keysym);
     return game.screenshot_when(done, timeout);
+}
+
+// Waits until `probe` (something of the picture) stays the same over at least `frames` frames
+// drawn and `span` of time, up to the bound: a slide that friction ends.
+template <class Probe> bool stays_still(GameProcess& game, Probe probe, int frames, ms span) {
+    const auto end = clock_type::now() + effect_bound;
+    auto last = probe();
+    auto since_change = clock_type::now();
+    int same = 0;
+    while (clock_type::now() < end && game.frames_drawn(1)) {
+        const auto now = probe();
+        if (now != last) {
+            last = now;
+            since_change = clock_type::now();
+            same = 0;
+        } else if (++same >= frames && clock_type::now() - since_change >= span) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Seconds of wall time since `t`.
@@ -311,10 +349,11 @@ class PlayThrough : public testing::Test {
 // Holds Down until "QUIT" is highlighted, then Enter: the program ends with exit code 0 and
 // nothing on standard output.
 void quit_from_the_menu(GameProcess& game) {
-    const Image img = hold_until(
-        game, XK_Down, [](const Image& i) { return highlighted(i) == "QUIT"; }, ms(5000));
-    ASSERT_EQ(highlighted(img), "QUIT") << keep(img, "quit");
-    tap_until(game, XK_Return, no_picture_ends_it, release_hold, release_wait);
+    const Image img =
+        hold_until(game, XK_Down, [](const Image& i) { return highlighted(i) == "QUIT"; });
+    ASSERT_EQ(highlighted(img), "QUIT") << "Down held runs to QUIT\n" << keep(img, "quit");
+    // The game ends on reading the release: no frames need to follow it.
+    game.tap(XK_Return);
     const GameProcess::Result r = game.wait();
     EXPECT_FALSE(r.timed_out) << r.describe();
     EXPECT_EQ(r.exit_code, 0) << r.describe();
@@ -331,25 +370,24 @@ TEST_F(PlayThrough, MenuMovesTheHighlightAndTheTutorialOpensAndCloses) {
 
     for (const unsigned long leave_key : {XK_Escape, XK_Return}) {
         SCOPED_TRACE(leave_key == XK_Escape ? "left with Escape" : "left with Enter");
-        Image img =
-            tap_until(game, XK_Down, [](const Image& i) { return highlighted(i) == "TUTORIAL"; });
-        ASSERT_EQ(highlighted(img), "TUTORIAL") << keep(img, "down");
-        img = tap_until(game, XK_Up, [](const Image& i) { return highlighted(i) == "NEW GAME"; });
-        ASSERT_EQ(highlighted(img), "NEW GAME") << keep(img, "up");
-        img = tap_until(game, XK_Down, [](const Image& i) { return highlighted(i) == "TUTORIAL"; });
-        ASSERT_EQ(highlighted(img), "TUTORIAL") << keep(img, "down-again");
+        Image img = select_entry(game, "TUTORIAL");
+        ASSERT_EQ(highlighted(img), "TUTORIAL") << "Down moves to TUTORIAL\n" << keep(img, "down");
+        img = select_entry(game, "NEW GAME");
+        ASSERT_EQ(highlighted(img), "NEW GAME") << "Up moves back\n" << keep(img, "up");
+        img = select_entry(game, "TUTORIAL");
+        ASSERT_EQ(highlighted(img), "TUTORIAL") << "Down again\n" << keep(img, "down-again");
 
-        img = tap_until(
-            game, XK_Return, [&](const Image& i) { return tutorial_mismatch(i, tut) < 12; },
-            release_hold, release_wait);
-        EXPECT_LT(tutorial_mismatch(img, tut), 12) << keep(img, "tutorial");
+        img = tap_and_see(game, XK_Return,
+                          [&](const Image& i) { return tutorial_mismatch(i, tut) < 12; });
+        EXPECT_LT(tutorial_mismatch(img, tut), 12) << "Enter opens the tutorial picture\n"
+                                                   << keep(img, "tutorial");
         EXPECT_EQ(highlighted(img), "") << keep(img, "tutorial");
         if (leave_key == XK_Escape) save_doc_shot(img, "tutorial.png");
 
-        img = tap_until(
-            game, leave_key, [](const Image& i) { return highlighted(i) == "NEW GAME"; },
-            release_hold, release_wait);
-        EXPECT_EQ(highlighted(img), "NEW GAME") << keep(img, "left-tutorial");
+        img = tap_and_see(game, leave_key,
+                          [](const Image& i) { return highlighted(i) == "NEW GAME"; });
+        EXPECT_EQ(highlighted(img), "NEW GAME") << "the key leaves the tutorial for the menu\n"
+                                                << keep(img, "left-tutorial");
         EXPECT_GT(tutorial_mismatch(img, tut), 40) << keep(img, "left-tutorial");
     }
 
@@ -367,7 +405,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     const Piece first;
     ASSERT_EQ(first.shape, piece_shapes[1]) << "the script below is made for this first piece";
 
-    Image img = tap_until(game, XK_Return, shows_level_text, release_hold, release_wait);
+    Image img = tap_and_see(game, XK_Return, shows_level_text);
     const auto play_start = clock_type::now();
     std::string shot = keep(img, "play-start");
     ASSERT_TRUE(shows_level_text(img)) << shot;
@@ -388,13 +426,10 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
 
     // Walking: Right held carries him along the floor.
     const double start_x = man_centre(man);
-    hold_until(
-        game, XK_Right,
-        [&](const Image& i) {
-            const Box m = man_anywhere(i);
-            return !m.empty() && man_centre(m) > start_x + 3.5;
-        },
-        ms(8000));
+    hold_until(game, XK_Right, [&](const Image& i) {
+        const Box m = man_anywhere(i);
+        return !m.empty() && man_centre(m) > start_x + 3.5;
+    });
     img = game.screenshot_when([](const Image& i) {
         const Box m = man_anywhere(i);
         return !m.empty() && man_feet(m) < 1.25;
@@ -406,13 +441,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     EXPECT_NEAR(man_feet(walked), 1.0, 0.25) << walked << "\n" << shot;
 
     // Jumping: Up lifts him off the floor (about three cells), and he comes down again.
-    img = tap_until(
-        game, XK_Up,
-        [](const Image& i) {
-            const Box m = man_anywhere(i);
-            return !m.empty() && man_feet(m) > 2.2;
-        },
-        ms(150), ms(1000), 3);
+    img = hold_until(game, XK_Up, off_the_floor);
     const Box jumped = man_anywhere(img);
     EXPECT_GT(man_feet(jumped), 2.2) << jumped << "\n" << keep(img, "jump");
     img = game.screenshot_when([](const Image& i) {
@@ -424,18 +453,25 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     // The right Control switches to the block (on release); Up turns it a quarter, Right
     // shifts it to the right wall and Down drops it. Turned once, the L lies flat: three
     // cells on top with one under their left end.
-    tap_code(keys, keycode_right_control);
+    ASSERT_TRUE(game.tap_code(keycode_right_control)) << "the game drew no frames for 10 s";
     const auto piece_box = [&](const Image& i) {
         return i.bounding_box([&](const Rgb& c) { return tinted(c, first.r, first.g, first.b); });
     };
-    const Box upright = piece_box(img);
-    img = tap_until(game, XK_Up, [&](const Image& i) {
+    const auto turned_once = [&](const Image& i) {
         const Box b = piece_box(i);
-        return !b.empty() && b.width() > b.height();
-    });
-    ASSERT_GT(piece_box(img).width(), piece_box(img).height())
-        << upright << " -> " << piece_box(img) << "\n"
-        << keep(img, "turned");
+        if (b.empty() || b.width() <= b.height()) return false;
+        // The middles of the lower row's end cells.
+        const int low = b.y1 - b.height() / 4;
+        const auto piece_at = [&](int x) {
+            return tinted(i.at(x, low), first.r, first.g, first.b);
+        };
+        return piece_at(b.x0 + b.width() / 6) && !piece_at(b.x1 - 1 - b.width() / 6);
+    };
+    const Box upright = piece_box(img);
+    img = nudge_until(game, XK_Up, turned_once);
+    ASSERT_TRUE(turned_once(img)) << "Up turns it a quarter clockwise: " << upright << " -> "
+                                  << piece_box(img) << "\n"
+                                  << keep(img, "turned");
     img = hold_until(game, XK_Right, [&](const Image& i) {
         const Box b = piece_box(i);
         return !b.empty() && b.x1 >= screen_x(39) - 2;
@@ -456,7 +492,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
 
     // The left Shift gives the arrows back to the man. Right and Up held: he runs and jumps
     // over the block's side and ends on its top against the wall.
-    tap_code(keys, keycode_left_shift);
+    ASSERT_TRUE(game.tap_code(keycode_left_shift)) << "the game drew no frames for 10 s";
     const Box on_block_area = world_box(35, 3, 39, 9);
     {
         HeldKey right(keys, XK_Right), up(keys, XK_Up);
@@ -465,7 +501,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
                 const Box m = man_in(i, on_block_area);
                 return !m.empty() && man_centre(m) > 37.5;
             },
-            ms(8000));
+            effect_bound);
     }
     // Settled: standing still on the top, in two pictures one after the other.
     Box seen;
@@ -476,29 +512,49 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
             return !m.empty() && std::abs(man_feet(m) - 3) < 0.25 && m.x0 == last.x0 &&
                    m.y0 == last.y0 && m.x1 == last.x1 && m.y1 == last.y1;
         },
-        ms(4000));
+        effect_bound);
     shot = keep(img, "climbed");
     man = man_in(img, on_block_area);
     ASSERT_FALSE(man.empty()) << shot;
     EXPECT_NEAR(man_feet(man), 3.0, 0.25) << "standing on the block's top\n" << man << shot;
     EXPECT_GT(man_centre(man), 37.5) << man << "\n" << shot;
 
-    // The flame: turned to the left with a short press, Down burns the block's cell in front
-    // of him and below.
-    tap(keys, XK_Left, ms(80));
-    std::this_thread::sleep_for(ms(400));
+    // The flame: Left held until he has moved a little turns him to face left, and he slides to
+    // a stop on the block's top (less than a cell: against the wall he stood in column 38, and
+    // either of the block's cells left of that may end up in front of him). Down then burns the
+    // cell in front of him and the one below it.
+    const auto man_edges = [&] {
+        const Box b = grab(game.window(), world_box(34, 3, 39, 5)).bounding_box(bright_white);
+        return std::array<int, 4>{b.x0, b.y0, b.x1, b.y1};
+    };
+    const auto against_wall = man_edges();
+    ASSERT_LT(against_wall[0], against_wall[2]) << "the man beside the wall";
+    const auto moved_left = [&] {
+        const auto now = man_edges();
+        return now[0] < now[2] && now[0] <= against_wall[0] - 2;
+    };
+    {
+        HeldKey left(keys, XK_Left);
+        for (const auto end = clock_type::now() + effect_bound;
+             !moved_left() && clock_type::now() < end && game.frames_drawn(1);) {
+        }
+        EXPECT_TRUE(moved_left()) << "Left moves him";
+    }
+    EXPECT_TRUE(stays_still(game, man_edges, 5, ms(250))) << "he comes to a stop";
     {
         // The flame shows for a fifth of a second: watched through small, quick grabs of the
         // cells around him.
         const Box around = world_box(34, 1, 39, 6);
         HeldKey down(keys, XK_Down);
         int flame = 0;
-        for (const auto end = clock_type::now() + ms(2500); flame <= 40 && clock_type::now() < end;)
+        for (const auto end = clock_type::now() + effect_bound;
+             flame <= 40 && clock_type::now() < end;)
             flame = grab(game.window(), around).count(flame_colour);
-        EXPECT_GT(flame, 40) << "the flame shows";
+        EXPECT_GT(flame, 40) << "Down shows the flame";
     }
-    std::this_thread::sleep_for(ms(400));
-    img = game.screenshot();
+    img = game.screenshot_when([&](const Image& i) {
+        return !cell_tinted(i, 36, 2, first) || !cell_tinted(i, 37, 2, first);
+    });
     shot = keep(img, "burnt");
     const bool burnt36 = !cell_tinted(img, 36, 2, first), burnt37 = !cell_tinted(img, 37, 2, first);
     EXPECT_TRUE(burnt36 != burnt37) << "one top cell left of him is burnt\n" << shot;
@@ -508,7 +564,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     EXPECT_NEAR(man_feet(man), 3.0, 0.25) << "still on the block\n" << man << shot;
 
     // The first baddie drops in after ten seconds of play.
-    img = game.screenshot_when([](const Image& i) { return i.count(crimson) > 60; }, ms(8000));
+    img = game.screenshot_when([](const Image& i) { return i.count(crimson) > 60; });
     EXPECT_GT(img.count(crimson), 60) << "a baddie\n" << keep(img, "baddie");
     // Wait for it to reach the floor, for a picture with blocks and a baddie.
     img = game.screenshot_when(
@@ -524,9 +580,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     const std::vector<bool> now = time_text(game.screenshot());
     img = game.screenshot_when([&](const Image& i) { return time_text(i) != now; }, ms(2500));
     const std::vector<bool> before_pause = time_text(img);
-    img = tap_until(
-        game, XK_Escape, [](const Image& i) { return highlighted(i) == "NEW GAME"; }, release_hold,
-        release_wait);
+    img = tap_and_see(game, XK_Escape, [](const Image& i) { return highlighted(i) == "NEW GAME"; });
     shot = keep(img, "paused");
     EXPECT_EQ(highlighted(img), "NEW GAME") << "the menu shows over the game\n" << shot;
     EXPECT_FALSE(shows_level_text(img)) << shot;
@@ -540,7 +594,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     EXPECT_EQ(changed, 0) << shot << "\n" << keep(later, "paused-later");
     std::this_thread::sleep_for(ms(1000));
 
-    img = tap_until(game, XK_Escape, shows_level_text, release_hold, release_wait);
+    img = tap_and_see(game, XK_Escape, shows_level_text);
     shot = keep(img, "resumed");
     ASSERT_TRUE(shows_level_text(img)) << shot;
     EXPECT_TRUE(time_text(img) == before_pause) << "the clock stood still during the pause\n"
@@ -567,9 +621,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     save_doc_shot(img, "gameover.png");
 
     // Enter: the menu again, over a fresh game: the man back at his start, the well empty.
-    img = tap_until(
-        game, XK_Return, [](const Image& i) { return highlighted(i) == "NEW GAME"; }, release_hold,
-        release_wait);
+    img = tap_and_see(game, XK_Return, [](const Image& i) { return highlighted(i) == "NEW GAME"; });
     shot = keep(img, "fresh");
     EXPECT_EQ(highlighted(img), "NEW GAME") << shot;
     for (const auto& [column, row] : {std::pair{36, 1}, {37, 2}, {38, 2}})
@@ -732,7 +784,6 @@ TEST(PlaySounds, ClickJumpAndLandingAreHeard) {
     ASSERT_NE(game.window(), 0u) << game.wait(ms(0)).describe();
     Image img = game.screenshot_when([](const Image& i) { return highlighted(i) == "NEW GAME"; });
     ASSERT_EQ(highlighted(img), "NEW GAME") << keep(img, "sound-menu");
-    Keys& keys = game.keys();
 
     struct Step {
         const char* what;
@@ -741,30 +792,16 @@ TEST(PlaySounds, ClickJumpAndLandingAreHeard) {
     };
     const std::vector<Step> steps = {
         {"the click of a menu move", "Sounds/Click.wav",
-         [&] {
-             return highlighted(tap_until(
-                        game, XK_Down, [](const Image& i) { return highlighted(i) == "TUTORIAL"; },
-                        ms(80), ms(3000))) == "TUTORIAL";
-         }},
+         [&] { return highlighted(select_entry(game, "TUTORIAL")) == "TUTORIAL"; }},
         {"the click of the move back", "Sounds/Click.wav",
-         [&] {
-             return highlighted(tap_until(
-                        game, XK_Up, [](const Image& i) { return highlighted(i) == "NEW GAME"; },
-                        ms(80), ms(3000))) == "NEW GAME";
-         }},
+         [&] { return highlighted(select_entry(game, "NEW GAME")) == "NEW GAME"; }},
         {"the click of NEW GAME", "Sounds/Click.wav",
-         [&] {
-             return shows_level_text(
-                 tap_until(game, XK_Return, shows_level_text, release_hold, release_wait));
-         }},
+         [&] { return shows_level_text(tap_and_see(game, XK_Return, shows_level_text)); }},
         {"the jump", "Sounds/Hup.wav",
-         [&] {
-             tap(keys, XK_Up, ms(200));
-             return true;
-         }},
+         [&] { return off_the_floor(hold_until(game, XK_Up, off_the_floor)); }},
         {"the block's landing", "Sounds/Thud.wav",
          [&] {
-             tap(keys, XK_space);
+             EXPECT_TRUE(game.tap(XK_space)) << "the game drew no frames for 10 s";
              srand(1);
              const Piece first;
              const auto landed = [&](const Image& i) {

@@ -1,4 +1,5 @@
 // The harness itself, against the real library on the test's own X server.
+#include "harness/FrameWatch.h"
 #include "harness/HeldKey.h"
 #include "harness/Image.h"
 #include "harness/Keys.h"
@@ -11,6 +12,7 @@
 #include <X11/keysym.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -103,9 +105,32 @@ TEST(TestWindow, HasFocusAndReceivesKeyEvents) {
     Keys keys;
     keys.tap(CL_KEY_SPACE);
     keys.tap(CL_KEY_ESCAPE);
-    for (int i = 0; i < 5; ++i) w.pump();
+    // The events are on their way once XTest has taken them; the pump takes in what arrived.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (downs.size() < 2 && std::chrono::steady_clock::now() < end) w.pump();
     EXPECT_TRUE(w.window().has_focus());
     EXPECT_EQ(downs, (std::vector<int>{CL_KEY_SPACE, CL_KEY_ESCAPE}));
+}
+
+// Frames are counted from the window's damage: one for each flip after the count starts, none
+// while nothing is drawn.
+TEST(FrameWatch, CountsEachFlipAfterItStartsAndNothingElse) {
+    TestWindow& w = TestWindow::get();
+    w.begin_frame();
+    w.flip();
+    FrameWatch frames(w.xid());
+    ASSERT_TRUE(frames.restart());
+    const auto soon = [] { return FrameWatch::clock::now() + std::chrono::milliseconds(300); };
+    EXPECT_FALSE(frames.next(soon())) << "a frame drawn before the start counts";
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("flip " + std::to_string(i));
+        w.begin_frame(0, 0, i * 0.3f);
+        w.flip();
+        EXPECT_TRUE(frames.next(soon() + std::chrono::seconds(10)));
+        EXPECT_FALSE(frames.next(soon())) << "one flip counts once";
+    }
+    // With nothing drawn the wait ends at its bound.
+    EXPECT_FALSE(frames.await(1, std::chrono::milliseconds(300)));
 }
 
 TEST(TestWindow, IsTheGamesWindowSize) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harness/FrameWatch.h"
 #include "harness/Image.h"
 #include "harness/Keys.h"
 #include "harness/XConnection.h"
@@ -216,6 +217,40 @@ class GameProcess {
         return *keys_;
     }
 
+    // Waits until the game has drawn `frames` more frames, counted from now; false if that
+    // takes longer than `timeout`, or the game ends first. The game reads the keyboard at the
+    // start of each frame, so the second frame drawn after a key event has read it, however
+    // long the game's frames take.
+    bool frames_drawn(int frames, ms timeout = ms(10000)) {
+        if (!window()) return false;
+        if (!frames_) frames_ = std::make_unique<FrameWatch>(window_);
+        return frames_->await(frames, timeout, [this] { return running(); });
+    }
+
+    // A key held until the game has read it down, then released until it has read it up: one
+    // whole press and release, however slow the game's frames are. False if the game stopped
+    // drawing (or ended) before both were read.
+    bool tap(unsigned long keysym) { return tap_code(keys().keycode_of(keysym)); }
+    bool tap_code(int keycode) {
+        keys().press_code(keycode);
+        const bool down_read = frames_drawn(2);
+        keys().release_code(keycode);
+        return frames_drawn(2) && down_read;
+    }
+
+    // A key released as soon as one frame has been drawn after its press. The game reads it
+    // down in one frame or two, now and then in none, so it never moves a held selection
+    // twice (a repeat needs two more frames after the move with the key down): for moves that
+    // repeat, pressed again until the picture shows the move. Returns once the game has read
+    // the release; false if it stopped drawing first.
+    bool brief_tap(unsigned long keysym) {
+        const int keycode = keys().keycode_of(keysym);
+        keys().press_code(keycode);
+        const bool drawn = frames_drawn(1);
+        keys().release_code(keycode);
+        return frames_drawn(2) && drawn;
+    }
+
     // Waits for the game to end by itself, up to `timeout`, and kills it after that. Never
     // hangs.
     Result wait(ms timeout = ms(20000)) {
@@ -361,6 +396,7 @@ class GameProcess {
     int status_ = 0;
     Window window_ = 0;
     std::unique_ptr<Keys> keys_;
+    std::unique_ptr<FrameWatch> frames_;
     std::thread reader_;
     std::mutex out_mutex_;
     std::string out_, err_;

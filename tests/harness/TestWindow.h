@@ -8,9 +8,11 @@
 #include <ClanLib/gl.h>
 #include <ClanLib/sound.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 // The library as the game sets it up: core, display, GL and sound, a 44.1 kHz sound output and
 // an 800x600 "Orlepto" window with its GL state made active once (before that no GL context
@@ -76,7 +78,14 @@ class TestWindow {
         // manager nobody else gives it focus.
         XSetInputFocus(x_.get(), xid_, RevertToPointerRoot, CurrentTime);
         if (x_.sync_failed()) throw std::runtime_error("cannot focus the test window");
-        pump();
+        // The library reads no key as held until it has had the focus event, which only its
+        // event pump takes in.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (pump(); !window_.has_focus(); pump()) {
+            if (std::chrono::steady_clock::now() >= end)
+                throw std::runtime_error("the test window never got the focus");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     Window find_top_level(const std::string& title) {
