@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -219,26 +220,6 @@ double tutorial_mismatch(const Image& img, const Image& tut) {
     return sum / n;
 }
 
-// A part of the game's window, read straight from the server: much quicker than a whole
-// screenshot, for something that shows only for a few frames.
-Image grab(Window window, Box area) {
-    static XConnection x;
-    XImage* xi = XGetImage(x.get(), window, area.x0, area.y0, unsigned(area.width()),
-                           unsigned(area.height()), AllPlanes, ZPixmap);
-    if (x.sync_failed() || !xi) {
-        if (xi) XDestroyImage(xi);
-        return Image();
-    }
-    Image img(area.width(), area.height());
-    for (int y = 0; y < area.height(); ++y)
-        for (int x0 = 0; x0 < area.width(); ++x0) {
-            const unsigned long p = XGetPixel(xi, x0, y);
-            img.at(x0, y) = Rgb{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
-        }
-    XDestroyImage(xi);
-    return img;
-}
-
 std::string keep(const Image& img, const std::string& name) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("orlepto-play-" + name + ".png")).string();
@@ -340,6 +321,14 @@ class PlayThrough : public testing::Test {
         ASSERT_NE(game.window(), 0u) << game.wait(ms(0)).describe();
         menu = game.screenshot_when([](const Image& i) { return highlighted(i) == "NEW GAME"; });
         ASSERT_EQ(highlighted(menu), "NEW GAME") << keep(menu, "start");
+    }
+    // A step that failed may have been the game's own end: say how it stands.
+    void TearDown() override {
+        if (!HasFailure()) return;
+        if (game.running())
+            std::cout << "The game still runs; its stderr so far:\n" << game.err_so_far() << "\n";
+        else
+            std::cout << "The game has ended: " << game.wait(ms(0)).describe() << "\n";
     }
 
     GameProcess game;
@@ -503,6 +492,9 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
             },
             effect_bound);
     }
+    ASSERT_FALSE(man_in(img, on_block_area).empty())
+        << "Right and Up held take him onto the block\n"
+        << keep(img, "climbing");
     // Settled: standing still on the top, in two pictures one after the other.
     Box seen;
     img = game.screenshot_when(
@@ -524,7 +516,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     // either of the block's cells left of that may end up in front of him). Down then burns the
     // cell in front of him and the one below it.
     const auto man_edges = [&] {
-        const Box b = grab(game.window(), world_box(34, 3, 39, 5)).bounding_box(bright_white);
+        const Box b = game.screenshot(world_box(34, 3, 39, 5)).bounding_box(bright_white);
         return std::array<int, 4>{b.x0, b.y0, b.x1, b.y1};
     };
     const auto against_wall = man_edges();
@@ -542,14 +534,14 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
     }
     EXPECT_TRUE(stays_still(game, man_edges, 5, ms(250))) << "he comes to a stop";
     {
-        // The flame shows for a fifth of a second: watched through small, quick grabs of the
+        // The flame shows for a fifth of a second: watched through small, quick screenshots of the
         // cells around him.
         const Box around = world_box(34, 1, 39, 6);
         HeldKey down(keys, XK_Down);
         int flame = 0;
         for (const auto end = clock_type::now() + effect_bound;
              flame <= 40 && clock_type::now() < end;)
-            flame = grab(game.window(), around).count(flame_colour);
+            flame = game.screenshot(around).count(flame_colour);
         EXPECT_GT(flame, 40) << "Down shows the flame";
     }
     img = game.screenshot_when([&](const Image& i) {

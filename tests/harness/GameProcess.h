@@ -15,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -147,39 +149,41 @@ class GameProcess {
         return t;
     }
 
-    // What the window shows now; empty if it is not viewable (or gone).
-    Image screenshot() {
+    // What the window shows now, or the part of it in `area`; empty if it is not viewable (or
+    // gone).
+    Image screenshot() { return screenshot(Box{0, 0, 1 << 15, 1 << 15, 0}); }
+    Image screenshot(Box area) {
         if (!window_ || !viewable(window_)) return Image();
         XWindowAttributes a;
         if (!XGetWindowAttributes(x_.get(), window_, &a)) return Image();
-        XImage* xi = XGetImage(x_.get(), window_, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        area = Box{std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, a.width),
+                   std::min(area.y1, a.height), 0};
+        if (area.empty()) return Image();
+        XImage* xi = XGetImage(x_.get(), window_, area.x0, area.y0, unsigned(area.width()),
+                               unsigned(area.height()), AllPlanes, ZPixmap);
         if (x_.sync_failed() || !xi) {
             if (xi) XDestroyImage(xi);
             return Image();
         }
-        Image img(a.width, a.height);
-        const int rs = shift_of(xi->red_mask), gs = shift_of(xi->green_mask),
-                  bs = shift_of(xi->blue_mask);
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) {
-                const unsigned long p = XGetPixel(xi, x, y);
-                img.at(x, y) = Rgb{std::uint8_t((p & xi->red_mask) >> rs),
-                                   std::uint8_t((p & xi->green_mask) >> gs),
-                                   std::uint8_t((p & xi->blue_mask) >> bs)};
-            }
+        Image img = to_image(xi);
         XDestroyImage(xi);
         return img;
     }
 
     // Screenshots until one satisfies `ready`, up to `timeout`; returns the last one taken.
+    // A new one is taken only once the game has drawn a new frame.
     Image screenshot_when(const std::function<bool(const Image&)>& ready, ms timeout = ms(20000)) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         Image img;
         for (;;) {
             img = screenshot();
             if (!img.empty() && ready(img)) return img;
-            if (!running() || std::chrono::steady_clock::now() >= end) return img;
-            std::this_thread::sleep_for(ms(20));
+            const auto now = std::chrono::steady_clock::now();
+            if (!running() || now >= end) return img;
+            // Pictures are costly: at most one each 10 ms, even when the game draws faster.
+            std::this_thread::sleep_for(ms(10));
+            if (!window_) continue;
+            frames_drawn(1, std::chrono::duration_cast<ms>(end - now));
         }
     }
 
@@ -285,6 +289,33 @@ class GameProcess {
     }
 
   private:
+    // The server's 24-bit true colour images hold one 32-bit word a pixel; anything else goes
+    // the slow way, through Xlib.
+    static Image to_image(XImage* xi) {
+        Image img(xi->width, xi->height);
+        const int rs = shift_of(xi->red_mask), gs = shift_of(xi->green_mask),
+                  bs = shift_of(xi->blue_mask);
+        const bool words = xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst;
+        for (int y = 0; y < xi->height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint8_t*>(xi->data) +
+                              std::size_t(y) * std::size_t(xi->bytes_per_line);
+            for (int x = 0; x < xi->width; ++x) {
+                unsigned long p;
+                if (words) {
+                    std::uint32_t w;
+                    std::memcpy(&w, row + 4 * x, 4);
+                    p = w;
+                } else {
+                    p = XGetPixel(xi, x, y);
+                }
+                img.at(x, y) = Rgb{std::uint8_t((p & xi->red_mask) >> rs),
+                                   std::uint8_t((p & xi->green_mask) >> gs),
+                                   std::uint8_t((p & xi->blue_mask) >> bs)};
+            }
+        }
+        return img;
+    }
+
     static int shift_of(unsigned long mask) {
         int s = 0;
         while (mask && !(mask & 1)) mask >>= 1, ++s;
