@@ -9,6 +9,7 @@ packages=(
     libpng-dev                                      # the game checks its images with libpng
     libx11-dev libxtst-dev libgtest-dev googletest  # the tests: X connections, XTest, GoogleTest
     xvfb xauth                                      # a private X server per test
+    pulseaudio pulseaudio-utils libasound2-plugins  # the tests' sound server, pactl, ALSA to it
     libstb-dev libfreetype-dev fonts-dejavu-core    # images and the font the assets are drawn with
 )
 
