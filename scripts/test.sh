@@ -59,23 +59,28 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# A test that fails is run again, up to twice, and reported failed only if it fails every time.
-# Under the sanitizers on a busy machine the real game has been seen to stop answering keys and
-# close requests for longer than an end-to-end test waits (2 runs in 190), most likely held up
-# by its sound mixer, which spins unpaced on ALSA's null device. The log keeps every failure.
+# Every case runs once, and one that fails fails the run. The output of every case of a failed
+# run is kept, stamped with the time, so that a later run cannot overwrite it.
 run_ctest() {
     local label="$1" rc=0
-    setsid ctest --output-on-failure -j "$jobs" -L "$label" "${@:2}" &
+    setsid ctest --output-on-failure -j "$jobs" -L "$label" &
     ctest_pid=$!
     wait "$ctest_pid" || rc=$?
     ctest_pid=""
-    return "$rc"
+    if [ "$rc" -ne 0 ]; then
+        local log
+        log="$build/failed-$label-$(date +%Y%m%d-%H%M%S).log"
+        if cp Testing/Temporary/LastTest.log "$log" 2>/dev/null; then
+            echo "test.sh: $label tests failed; the output of every case is kept in $log" >&2
+        fi
+        exit "$rc"
+    fi
 }
 
 sound_server_start || exit 1
 
 cd "$build"
-run_ctest unit --repeat until-pass:3
+run_ctest unit
 soak="$(ctest -N -L soak)"
 if grep -q "Total Tests: [1-9]" <<<"$soak"; then
     run_ctest soak
