@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxtst-dev libxdamage-dev           # the tests: X, XTest keys, frames seen drawn
     libgtest-dev googletest                         # GoogleTest
     xvfb xauth                                      # a private X server per test
+    pulseaudio pulseaudio-utils libasound2-plugins  # the tests' sound server, pactl, ALSA to it
     libstb-dev libfreetype-dev fonts-dejavu-core    # images and the font the assets are drawn with
 )
 

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Builds everything and runs the tests: first the unit label, then the soak label if there are
-# such tests.
+# Builds everything and runs the tests, first the unit label, then the soak label if there are
+# such tests, all playing their sound through one private sound server (scripts/sound-server.sh).
 #
 #   scripts/test.sh                      in build/
 #   ORLEPTO_SANITIZE=1 scripts/test.sh   with AddressSanitizer and UBSan, in build-asan/
@@ -8,6 +8,8 @@
 # ORLEPTO_BUILD_DIR picks another build directory, ORLEPTO_JOBS the parallelism.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/sound-server.sh
+source "$root/scripts/sound-server.sh"
 
 "$root/scripts/deps.sh"
 
@@ -24,20 +26,62 @@ else
     cmake_args+=(-DORLEPTO_SANITIZE=OFF)
 fi
 
-# Each test process keeps one core busy with the library's sound mixer (ALSA's null device
-# never makes it wait), so no more jobs than cores.
+# One job per core: a test's game is paced by the sound server, so its time goes to drawing
+# (Mesa's software renderer) and to waiting for the game.
 jobs="${ORLEPTO_JOBS:-$(nproc)}"
 
 cmake -S "$root" -B "$build" "${cmake_args[@]}"
 cmake --build "$build" -j "$jobs"
 
+# ctest runs in a session of its own, in the background so that a signal reaches the traps at
+# once. ctest passes no signal on to the tests it runs, so they are stopped as a group: each
+# run_in_xvfb.sh then takes its X server and command down with it.
+ctest_pid=""
+# Whether a process of the group still runs; the dead wait for init to reap them.
+group_runs() {
+    ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { n++ } END { exit n == 0 }'
+}
+finish() {
+    if [ -n "$ctest_pid" ]; then
+        kill -TERM -- "-$ctest_pid" 2>/dev/null || true
+        wait "$ctest_pid" 2>/dev/null || true
+        local tries
+        for ((tries = 0; tries < 50; ++tries)); do
+            group_runs "$ctest_pid" || break
+            sleep 0.1
+        done
+        kill -KILL -- "-$ctest_pid" 2>/dev/null || true
+    fi
+    sound_server_stop
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Every case runs once, and one that fails fails the run. The output of every case of a failed
+# run is kept, stamped with the time, so that a later run cannot overwrite it.
+run_ctest() {
+    local label="$1" rc=0
+    setsid ctest --output-on-failure -j "$jobs" -L "$label" &
+    ctest_pid=$!
+    wait "$ctest_pid" || rc=$?
+    ctest_pid=""
+    if [ "$rc" -ne 0 ]; then
+        local log
+        log="$build/failed-$label-$(date +%Y%m%d-%H%M%S).log"
+        if cp Testing/Temporary/LastTest.log "$log" 2>/dev/null; then
+            echo "test.sh: $label tests failed; the output of every case is kept in $log" >&2
+        fi
+        exit "$rc"
+    fi
+}
+
+sound_server_start || exit 1
+
 cd "$build"
-# A test that fails is run again, up to twice, and reported failed only if it fails every time.
-# Under the sanitizers on a busy machine the real game has been seen to stop answering keys and
-# close requests for longer than an end-to-end test waits (2 runs in 190), most likely held up
-# by its sound mixer, which spins unpaced on ALSA's null device. The log keeps every failure.
-ctest --output-on-failure -j "$jobs" -L unit --repeat until-pass:3
+run_ctest unit
 soak="$(ctest -N -L soak)"
 if grep -q "Total Tests: [1-9]" <<<"$soak"; then
-    ctest --output-on-failure -j "$jobs" -L soak
+    run_ctest soak
 fi

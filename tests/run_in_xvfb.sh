@@ -9,6 +9,10 @@ if [ $# -eq 0 ]; then
     echo "usage: $0 CMD [ARGS...]" >&2
     exit 2
 fi
+if [ -n "${ORLEPTO_ALSA_CONFIG:-}" ] && [ ! -r "$ORLEPTO_ALSA_CONFIG" ]; then
+    echo "run_in_xvfb.sh: ORLEPTO_ALSA_CONFIG=$ORLEPTO_ALSA_CONFIG cannot be read" >&2
+    exit 2
+fi
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/orlepto-xvfb.XXXXXX")"
@@ -55,7 +59,9 @@ export DISPLAY=":$display"
 # The server runs without -auth, so it admits local clients without a cookie; a stale
 # XAUTHORITY from the caller would only add noise.
 unset XAUTHORITY
-export ALSA_CONFIG_PATH="$here/alsa-null.conf"
+# The run's sound server when scripts/test.sh provides one, so the game's mixer is paced in real
+# time; otherwise ALSA's null device, which needs nothing but lets the mixer spin a core.
+export ALSA_CONFIG_PATH="${ORLEPTO_ALSA_CONFIG:-$here/alsa-null.conf}"
 export LIBGL_ALWAYS_SOFTWARE=1
 
 # In the background so that the traps above run as soon as a signal arrives.

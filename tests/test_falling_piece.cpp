@@ -3,6 +3,7 @@
 // through XTest. Where a test needs a known piece, rand() is scripted.
 #include "harness/HeldKey.h"
 #include "harness/Keys.h"
+#include "harness/RecordingAlsaConfig.h"
 #include "harness/ScriptedRand.h"
 #include "harness/TestWindow.h"
 
@@ -939,11 +940,13 @@ TEST_F(FallingPiece, EveryShapeAndTurnPushedIntoTheWallsAndCorners) {
 // The thud, heard
 
 // What the library's sound output plays, heard through ALSA's `file` plugin writing into a
-// named pipe that this object drains: nothing reaches the disk, and the mixer (unpaced, as on
-// the null device) runs only as fast as the pipe is read. Counts the sounds that start after at
-// least 0.05 s of silence. It must be made before the library opens its sound output (which
-// reads ALSA's configuration once per process), and it lives until the process ends, after the
-// harness's main has closed the output: a pipe nobody reads would stall the mixer.
+// named pipe that this object drains, so nothing reaches the disk (recording_alsa_config). Under
+// scripts/test.sh the sound plays on into the run's sound server, which paces the mixer in real
+// time; without one it goes to the null device, and the mixer runs as fast as the pipe is read.
+// Counts the sounds that start after at least 0.05 s of silence. It must be made before the
+// library opens its sound output (which reads ALSA's configuration once per process), and it
+// lives until the process ends, after the harness's main has closed the output: a pipe nobody
+// reads would stall the mixer.
 class SoundRecorder {
   public:
     static SoundRecorder& get() {
@@ -967,7 +970,8 @@ class SoundRecorder {
     // Waits until everything started before the call has been heard and has ended: until the
     // reader has taken the pipe's whole content (sound mixed before the call, up to a full
     // pipe's worth) and then 3 s more, which covers the library's and ALSA's own buffers and
-    // the thud's 0.38 s.
+    // the thud's 0.38 s. Paced by the sound server that is some 3.4 s of real time, and the
+    // bound of 20 s leaves room for a loaded machine; unpaced it takes some 30 ms.
     bool listen() const {
         const long target = frames_ + pipe_frames_ + 3 * 44100;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -988,8 +992,7 @@ class SoundRecorder {
             error_ = "mkfifo failed";
             return;
         }
-        std::ofstream(conf) << "pcm.!default { type file slave.pcm { type null } file \"" << fifo
-                            << "\" format \"raw\" }\nctl.!default { type null }\n";
+        std::ofstream(conf) << recording_alsa_config(fifo);
         // Opened without waiting for a writer; the library's output opens the other end.
         fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         if (fd_ < 0) {

@@ -137,7 +137,7 @@ TEST(TestWindow, IsTheGamesWindowSize) {
     TestWindow& w = TestWindow::get();
     EXPECT_EQ(w.size().width, 800);
     EXPECT_EQ(w.size().height, 600);
-    EXPECT_TRUE(w.sound().has_sound()) << "the sound output must be alive (ALSA null device)";
+    EXPECT_TRUE(w.sound().has_sound()) << "the sound output must be alive";
 }
 
 void window_ortho(const TestWindow::Size& s) {
