@@ -9,7 +9,7 @@
 #include "harness/HeldKey.h"
 #include "harness/Image.h"
 #include "harness/Keys.h"
-#include "harness/XConnection.h"
+#include "harness/RecordingAlsaConfig.h"
 
 #include "playfield/Piece.h"
 
@@ -479,12 +479,22 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
             << "landed block, cell " << column << "," << row << "\n"
             << shot;
 
-    // The left Shift gives the arrows back to the man. Right and Up held: he runs and jumps
-    // over the block's side and ends on its top against the wall.
+    // The left Shift gives the arrows back to the man. Right held: he runs along the floor,
+    // under the door (a jump there could carry him through it, the higher the slower the
+    // frames), and with Up held too he jumps over the block's side and ends on its top against
+    // the wall.
     ASSERT_TRUE(game.tap_code(keycode_left_shift)) << "the game drew no frames for 10 s";
     const Box on_block_area = world_box(35, 3, 39, 9);
     {
-        HeldKey right(keys, XK_Right), up(keys, XK_Up);
+        HeldKey right(keys, XK_Right);
+        const auto past_the_door = [](const Image& i) {
+            const Box m = man_anywhere(i);
+            return !m.empty() && man_centre(m) > 30 && man_feet(m) < 1.25;
+        };
+        img = game.screenshot_when(past_the_door, effect_bound);
+        ASSERT_TRUE(past_the_door(img)) << "Right held takes him along the floor\n"
+                                        << keep(img, "running");
+        HeldKey up(keys, XK_Up);
         img = game.screenshot_when(
             [&](const Image& i) {
                 const Box m = man_in(i, on_block_area);
@@ -632,9 +642,9 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
 // --- Sound ---------------------------------------------------------------------------------
 
 // What the game's mixer plays, recorded through ALSA's `file` device into a named pipe that a
-// thread empties as fast as it fills: the unpaced mixer writes hundreds of MB a second, which
-// a file would have to keep on disk. Counts the frames (raw S16_LE stereo, 44.1 kHz) that are
-// not silent.
+// thread empties (see recording_alsa_config: paced by the run's sound server, or unpaced on the
+// null device, where it writes hundreds of MB a second that a file would have to keep). Counts
+// the frames (raw S16_LE stereo, 44.1 kHz) that are not silent.
 class SoundRecorder {
   public:
     SoundRecorder() {
@@ -644,9 +654,7 @@ class SoundRecorder {
         dir_ = templ;
         const std::string pipe = (dir_ / "mixed.raw").string();
         if (mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-        std::ofstream conf(dir_ / "asound.conf");
-        conf << "pcm.!default { type file slave.pcm { type null } file \"" << pipe
-             << "\" format \"raw\" }\nctl.!default { type null }\n";
+        std::ofstream(dir_ / "asound.conf") << recording_alsa_config(pipe);
         const char* old = std::getenv("ALSA_CONFIG_PATH");
         if (old) old_config_ = old;
         had_config_ = old != nullptr;

@@ -40,10 +40,18 @@ class FrameWatch {
     // before (a key event, say) has taken effect, and only frames drawn after it count.
     bool restart() {
         if (!damage_) return false;
-        XDamageSubtract(x_.get(), damage_, None, None);
-        if (x_.sync_failed()) return false;
-        XEvent ev;
-        while (XPending(x_.get())) XNextEvent(x_.get(), &ev);
+        // A report that came in before the sync was for damage that is still there: nothing
+        // else is reported until it is emptied again, so empty it until nothing came.
+        for (bool reported = true; reported;) {
+            XDamageSubtract(x_.get(), damage_, None, None);
+            if (x_.sync_failed()) return false;
+            reported = false;
+            while (XPending(x_.get())) {
+                XEvent ev;
+                XNextEvent(x_.get(), &ev);
+                reported = reported || ev.type == event_base_ + XDamageNotify;
+            }
+        }
         return true;
     }
 
