@@ -274,7 +274,10 @@ Image select_entry(GameProcess& game, const std::string& entry) {
     for (;;) {
         const std::string now = highlighted(img);
         if (now == entry || !game.running() || clock_type::now() >= end) return img;
-        if (!now.empty()) game.brief_tap(index(entry) > index(now) ? XK_Down : XK_Up);
+        if (now.empty())
+            game.frames_drawn(1); // not the menu (yet): look again at the next frame
+        else
+            game.brief_tap(index(entry) > index(now) ? XK_Down : XK_Up);
         img = game.screenshot();
     }
 }
