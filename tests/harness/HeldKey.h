@@ -8,7 +8,6 @@ class HeldKey {
     HeldKey(Keys& keys, unsigned long keysym) : keys_(keys), keycode_(keys.keycode_of(keysym)) {
         keys_.press_code(keycode_);
     }
-    static HeldKey by_code(Keys& keys, int keycode) { return HeldKey(keys, keycode, 0); }
     ~HeldKey() {
         if (keycode_) keys_.release_code(keycode_);
     }
@@ -22,10 +21,6 @@ class HeldKey {
     int keycode() const { return keycode_; }
 
   private:
-    HeldKey(Keys& keys, int keycode, int) : keys_(keys), keycode_(keycode) {
-        keys_.press_code(keycode_);
-    }
-
     Keys& keys_;
     int keycode_;
 };
