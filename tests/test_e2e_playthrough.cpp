@@ -5,6 +5,7 @@
 //
 // With ORLEPTO_DOCS_SHOTS=<dir> set, the run also saves the README's four pictures there
 // (menu.png, tutorial.png, play.png, gameover.png).
+#include "harness/FrameTimes.h"
 #include "harness/GameProcess.h"
 #include "harness/HeldKey.h"
 #include "harness/Image.h"
@@ -82,6 +83,9 @@ Box cell_face(int column, int row, int inset = 3) {
 
 // The door of level 1 stands in cell (20, 5) and covers two by two cells around it.
 const Box door_area = world_box(19.5, 4.5, 21.5, 6.5);
+
+// Above the block that the play-through lays at the right wall: its top is at height 3.
+const Box on_block_area = world_box(35, 3, 39, 9);
 
 // The menu's entries: each from its text position to as far as its letters reach at the
 // selected size. QUIT stops short of the door of level 1, which lies behind its last letters.
@@ -291,6 +295,12 @@ Image hold_until(GameProcess& game, unsigned long keysym,
     return game.screenshot_when(done, timeout);
 }
 
+// The edges of what is bright white in `area` of the window now: the man's body there.
+std::array<int, 4> white_edges(GameProcess& game, Box area) {
+    const Box b = game.screenshot(area).bounding_box(bright_white);
+    return std::array<int, 4>{b.x0, b.y0, b.x1, b.y1};
+}
+
 // Waits until `probe` (something of the picture) stays the same over at least `frames` frames
 // drawn and `span` of time, up to the bound: a slide that friction ends.
 template <class Probe> bool stays_still(GameProcess& game, Probe probe, int frames, ms span) {
@@ -314,6 +324,78 @@ template <class Probe> bool stays_still(GameProcess& game, Probe probe, int fram
 // Seconds of wall time since `t`.
 double since(clock_type::time_point t) {
     return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+// --- The climb -----------------------------------------------------------------------------
+
+// A man falling onto the block's top from a jump moves more than a row in a frame once a frame
+// takes more than about 1/17 s, and the landing, snapped from the whole step, then puts him a
+// row too low, inside the block. Worked out from his rules for every shorter frame time, and for
+// them mixed, that never happens. Two frames in a row that took less than this held no frame
+// that long (FrameTimes).
+constexpr std::uint32_t slow_two_frames_ms = 50;
+// The first baddie drops in after ten seconds of play, and one that rolls into him on the
+// floor beside the block ends the game: the jumps again must be over before then.
+constexpr int climb_attempts = 3;
+
+// Right held, he runs along the floor past the door (a jump under it could carry him through
+// it, the higher the slower the frames), and with Up held too he jumps over the block's side
+// onto its top against the wall. Where slow frames landed him inside the block, it pushes him
+// out to its left, down onto the floor; he then jumps again from there, but only after frames
+// that slow. Returns where he came to stand on the block; empty, after a test failure, if he
+// did not.
+Box climb_onto_the_block(GameProcess& game) {
+    const Box near_block = world_box(30, 1, 39, 9);
+    FrameTimes times(game.window());
+    for (int attempt = 1; attempt <= climb_attempts; ++attempt) {
+        times.restart();
+        Image img;
+        {
+            HeldKey right(game.keys(), XK_Right);
+            const auto past_the_door = [](const Image& i) {
+                const Box m = man_anywhere(i);
+                return !m.empty() && man_centre(m) > 30 && man_feet(m) < 1.25;
+            };
+            img = game.screenshot_when(past_the_door, effect_bound);
+            if (!past_the_door(img)) {
+                ADD_FAILURE() << "Right held takes him along the floor\n" << keep(img, "running");
+                return Box();
+            }
+            HeldKey up(game.keys(), XK_Up);
+            const auto over_the_block = [](const Image& i) {
+                const Box m = man_in(i, on_block_area);
+                return !m.empty() && man_centre(m) > 37.5;
+            };
+            img = game.screenshot_when(over_the_block, effect_bound);
+            if (!over_the_block(img)) {
+                ADD_FAILURE() << "Right and Up held take him onto the block\n"
+                              << keep(img, "climbing");
+                return Box();
+            }
+        }
+        if (!stays_still(
+                game, [&] { return white_edges(game, near_block); }, 5, ms(250))) {
+            ADD_FAILURE() << "he comes to a stop\n" << keep(game.screenshot(), "climbing");
+            return Box();
+        }
+        img = game.screenshot();
+        const Box man = man_in(img, near_block);
+        if (!man.empty() && std::abs(man_feet(man) - 3) < 0.25 && man_centre(man) > 37.5)
+            return man;
+        const std::uint32_t slowest = times.longest_two_frames_ms();
+        const bool pushed_out = !man.empty() && man_feet(man) < 1.25 && man_centre(man) < 36;
+        if (!pushed_out || slowest < slow_two_frames_ms) {
+            ADD_FAILURE() << "he stands on the block's top, where he is not: " << man
+                          << " (two frames took at most " << slowest << " ms)\n"
+                          << keep(img, "climbed");
+            return Box();
+        }
+        std::cout << "Frames as slow as " << slowest << " ms for two landed him inside the "
+                  << "block (jump " << attempt << "): he jumps again.\n";
+    }
+    ADD_FAILURE() << "he stands on the block's top after " << climb_attempts
+                  << " jumps, each made with frames too slow for it";
+    return Box();
 }
 
 // --- The play-through ----------------------------------------------------------------------
@@ -482,56 +564,16 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
             << "landed block, cell " << column << "," << row << "\n"
             << shot;
 
-    // The left Shift gives the arrows back to the man. Right held: he runs along the floor,
-    // under the door (a jump there could carry him through it, the higher the slower the
-    // frames), and with Up held too he jumps over the block's side and ends on its top against
-    // the wall.
+    // The left Shift gives the arrows back to the man, who climbs the block.
     ASSERT_TRUE(game.tap_code(keycode_left_shift)) << "the game drew no frames for 10 s";
-    const Box on_block_area = world_box(35, 3, 39, 9);
-    {
-        HeldKey right(keys, XK_Right);
-        const auto past_the_door = [](const Image& i) {
-            const Box m = man_anywhere(i);
-            return !m.empty() && man_centre(m) > 30 && man_feet(m) < 1.25;
-        };
-        img = game.screenshot_when(past_the_door, effect_bound);
-        ASSERT_TRUE(past_the_door(img)) << "Right held takes him along the floor\n"
-                                        << keep(img, "running");
-        HeldKey up(keys, XK_Up);
-        img = game.screenshot_when(
-            [&](const Image& i) {
-                const Box m = man_in(i, on_block_area);
-                return !m.empty() && man_centre(m) > 37.5;
-            },
-            effect_bound);
-    }
-    ASSERT_FALSE(man_in(img, on_block_area).empty())
-        << "Right and Up held take him onto the block\n"
-        << keep(img, "climbing");
-    // Settled: standing still on the top, in two pictures one after the other.
-    Box seen;
-    img = game.screenshot_when(
-        [&](const Image& i) {
-            const Box m = man_in(i, on_block_area), last = seen;
-            seen = m;
-            return !m.empty() && std::abs(man_feet(m) - 3) < 0.25 && m.x0 == last.x0 &&
-                   m.y0 == last.y0 && m.x1 == last.x1 && m.y1 == last.y1;
-        },
-        effect_bound);
-    shot = keep(img, "climbed");
-    man = man_in(img, on_block_area);
-    ASSERT_FALSE(man.empty()) << shot;
-    EXPECT_NEAR(man_feet(man), 3.0, 0.25) << "standing on the block's top\n" << man << shot;
-    EXPECT_GT(man_centre(man), 37.5) << man << "\n" << shot;
+    man = climb_onto_the_block(game);
+    ASSERT_FALSE(man.empty()) << "the climb (above)";
 
     // The flame: Left held until he has moved a little turns him to face left, and he slides to
     // a stop on the block's top (less than a cell: against the wall he stood in column 38, and
     // either of the block's cells left of that may end up in front of him). Down then burns the
     // cell in front of him and the one below it.
-    const auto man_edges = [&] {
-        const Box b = game.screenshot(world_box(34, 3, 39, 5)).bounding_box(bright_white);
-        return std::array<int, 4>{b.x0, b.y0, b.x1, b.y1};
-    };
+    const auto man_edges = [&] { return white_edges(game, world_box(34, 3, 39, 5)); };
     const auto against_wall = man_edges();
     ASSERT_LT(against_wall[0], against_wall[2]) << "the man beside the wall";
     const auto moved_left = [&] {

@@ -1,4 +1,5 @@
 // The harness itself, against the real library on the test's own X server.
+#include "harness/FrameTimes.h"
 #include "harness/FrameWatch.h"
 #include "harness/HeldKey.h"
 #include "harness/Image.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,6 +133,32 @@ TEST(FrameWatch, CountsEachFlipAfterItStartsAndNothingElse) {
     }
     // With nothing drawn the wait ends at its bound.
     EXPECT_FALSE(frames.await(1, std::chrono::milliseconds(300)));
+}
+
+// Every flip after the start is timed by the server; a pause between two flips shows in the
+// longest time that two frames in a row took.
+TEST(FrameTimes, TimesEachFlipAfterTheStart) {
+    TestWindow& w = TestWindow::get();
+    FrameTimes times(w.xid());
+    EXPECT_EQ(times.frames(), 0u) << "the window's picture before the start counts";
+    // Flips the window and waits until the server has reported that many frames.
+    const auto flip_seen = [&](std::size_t count) {
+        w.begin_frame(0, 0, 0.3f * float(count));
+        w.flip();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (times.frames() < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return times.frames();
+    };
+    EXPECT_EQ(flip_seen(1), 1u);
+    times.restart();
+    EXPECT_EQ(times.frames(), 0u) << "a frame drawn before the restart counts";
+    EXPECT_EQ(flip_seen(1), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(flip_seen(2), 2u) << "one flip counts once";
+    EXPECT_EQ(times.longest_two_frames_ms(), 0u) << "two frames make no two frame times yet";
+    EXPECT_EQ(flip_seen(3), 3u);
+    EXPECT_GE(times.longest_two_frames_ms(), 150u);
 }
 
 TEST(TestWindow, IsTheGamesWindowSize) {
