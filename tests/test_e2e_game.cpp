@@ -111,13 +111,15 @@ TEST(GamePlay, QuitFromTheMenuEndsQuietly) {
     const auto quit_selected = [&](const Image& i) {
         return menu_gone(i) && i.count(orange, quit_text) > 1000;
     };
-    Image quit;
-    // Each press moves the highlight at least once, and the picture shows it once it returns.
-    for (int i = 0; i < 2 && !quit_selected(quit); ++i) {
+    // A held Down moves the highlight once the selection's repeat time since the last move has
+    // run out, so a press that comes sooner moves nothing: Down is pressed until QUIT shows.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Image quit = game.screenshot();
+    while (!quit_selected(quit) && game.running() && std::chrono::steady_clock::now() < end) {
         press(game, CL_KEY_DOWN);
         quit = game.screenshot();
     }
-    ASSERT_TRUE(quit_selected(quit)) << "QUIT highlighted after two presses of Down\n"
+    ASSERT_TRUE(quit_selected(quit)) << "Down pressed until QUIT is highlighted\n"
                                      << keep(quit, "e2e-quit");
     EXPECT_TRUE(game.running());
     // The game ends on reading the release: no frames need to follow it.
