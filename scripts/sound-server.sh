@@ -9,6 +9,7 @@
 #   sound_server_start   starts it and exports what the tests need:
 #                        ORLEPTO_ALSA_CONFIG   an ALSA configuration playing through it
 #                        ORLEPTO_PULSE_SERVER  its address
+#   sound_server_alive   whether it still runs (it may have been killed or crashed)
 #   sound_server_stop    stops it and removes its folder; safe to call more than once
 
 sound_server_dir=""
@@ -31,9 +32,15 @@ sound_server_start() {
     # a cookie anyway, and falls back on the user's when the one it is given is missing.
     echo "autospawn = no" >"$dir/client.conf"
     head -c 256 /dev/urandom >"$dir/cookie"
+    # On a busy machine the mixer is now and then later than the device's 93 ms of buffered
+    # sound. With its default underrun handling the pulse plugin then fails the next write, and
+    # the library throws away the 1,024 frames it had mixed: a test that listens would miss
+    # part of a sound. Played late instead, every frame mixed is heard. A player's desktop
+    # keeps its own default; only the tests' device is set so.
     cat >"$dir/asound.conf" <<EOF
-# Written by scripts/sound-server.sh: everything played goes to the run's private server.
-pcm.!default { type pulse server "$server" }
+# Written by scripts/sound-server.sh: everything played goes to the run's private server, late
+# rather than not at all when the player falls behind.
+pcm.!default { type pulse server "$server" handle_underrun false }
 ctl.!default { type pulse server "$server" }
 EOF
     # The private environment of the server and of pactl: no user config, no session bus.
@@ -69,6 +76,13 @@ EOF
     echo "$me: the sound server did not start: ${why:-not ready within 10 s}" >&2
     sound_server_stop
     return 1
+}
+
+sound_server_alive() {
+    # A dead server stays a zombie until it is waited for, and kill -0 still reaches a zombie.
+    local state
+    state="$(ps -o stat= -p "$sound_server_pid" 2>/dev/null)" || return 1
+    [[ -n "$state" && "$state" != Z* ]]
 }
 
 sound_server_stop() {

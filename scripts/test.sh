@@ -53,6 +53,8 @@ finish() {
         kill -KILL -- "-$ctest_pid" 2>/dev/null || true
     fi
     sound_server_stop
+    # Empty unless something failed.
+    [ -z "${ORLEPTO_EVIDENCE_DIR:-}" ] || rmdir "$ORLEPTO_EVIDENCE_DIR" 2>/dev/null || true
 }
 trap finish EXIT
 trap 'exit 130' INT
@@ -60,24 +62,34 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 # Every case runs once, and one that fails fails the run. The output of every case of a failed
-# run is kept, stamped with the time, so that a later run cannot overwrite it.
+# run is kept, stamped with the time, beside the pictures its failing tests kept, so that a
+# later run, or another one at the same time, cannot overwrite them.
 run_ctest() {
     local label="$1" rc=0
     setsid ctest --output-on-failure -j "$jobs" -L "$label" &
     ctest_pid=$!
     wait "$ctest_pid" || rc=$?
     ctest_pid=""
+    # Tests that listen fail by themselves when the server is gone, but there may have been
+    # none of them left to run.
+    if ! sound_server_alive; then
+        echo "test.sh: the sound server stopped during the $label tests; what played after that was not heard" >&2
+        [ "$rc" -ne 0 ] || rc=1
+    fi
     if [ "$rc" -ne 0 ]; then
-        local log
-        log="$build/failed-$label-$(date +%Y%m%d-%H%M%S).log"
+        local log="$ORLEPTO_EVIDENCE_DIR/$label.log"
         if cp Testing/Temporary/LastTest.log "$log" 2>/dev/null; then
-            echo "test.sh: $label tests failed; the output of every case is kept in $log" >&2
+            echo "test.sh: $label tests failed; the output of every case and the pictures of the failing ones are kept in $ORLEPTO_EVIDENCE_DIR" >&2
         fi
         exit "$rc"
     fi
 }
 
 sound_server_start || exit 1
+
+# Where the failing tests of this run keep what they saw; a green run leaves nothing behind.
+ORLEPTO_EVIDENCE_DIR="$(mktemp -d "$build/failed-$(date +%Y%m%d-%H%M%S).XXXXXX")"
+export ORLEPTO_EVIDENCE_DIR
 
 cd "$build"
 run_ctest unit
