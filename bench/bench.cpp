@@ -21,6 +21,7 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <list>
@@ -262,6 +264,43 @@ void print_level_change(CL_DisplayWindow& window, CL_OpenGLState& gl_state) {
                 ms, ms / (1000.0 / 60));
 }
 
+// Mesa's software renderer draws on threads of its own named llvmpipe-N: one per core unless
+// LP_NUM_THREADS says otherwise.
+int render_threads() {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name.rfind("llvmpipe-", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+// What the mixer plays into, from the ALSA configuration this process reads.
+std::string sound_device() {
+    const char* path = std::getenv("ALSA_CONFIG_PATH");
+    if (!path || !*path) return "ALSA's default device (the user's own configuration)";
+    std::ifstream conf(path);
+    const std::string text((std::istreambuf_iterator<char>(conf)),
+                           std::istreambuf_iterator<char>());
+    if (text.find("type pulse") != std::string::npos)
+        return "a sound server, in real time (ALSA's pulse plugin, " + std::string(path) + ")";
+    if (text.find("type null") != std::string::npos)
+        return "ALSA's null device, unpaced: the mixer spins a core (" + std::string(path) + ")";
+    return std::string(path);
+}
+
+void print_set_up(CL_OpenGLState& gl_state) {
+    gl_state.set_active();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    cpu_set_t usable;
+    const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : -1;
+    std::printf("renderer: %s, %d render threads; %d cores usable\n", renderer ? renderer : "?",
+                render_threads(), cores);
+    std::printf("sound: %s\n", sound_device().c_str());
+}
+
 long kb_field(pid_t pid, const char* field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -362,6 +401,8 @@ int main(int argc, char** argv) {
         }
         std::printf("with the default heap settings:\n");
         print_frame_figures(window, gl_state);
+        // Counted once the renderer has drawn, so its threads are running.
+        print_set_up(gl_state);
         print_update_figures(window, gl_state);
         print_level_change(window, gl_state);
     } catch (CL_Error& e) {

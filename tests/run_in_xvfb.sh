@@ -63,12 +63,6 @@ unset XAUTHORITY
 # time; otherwise ALSA's null device, which needs nothing but lets the mixer spin a core.
 export ALSA_CONFIG_PATH="${ORLEPTO_ALSA_CONFIG:-$here/alsa-null.conf}"
 export LIBGL_ALWAYS_SOFTWARE=1
-# Mesa's software renderer starts a thread per core in every process that draws. ctest already
-# runs a test per core, and on a busy machine a frame then waits for the slowest of them: the
-# game drew its menu at 8 frames a second beside 16 busy loops, and at 27 on one thread. The
-# game's rules depend on the frame time (a fall of more than a row in one frame lands a row too
-# low), so its tests want its frames quick, as on a player's machine.
-export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
 
 # In the background so that the traps above run as soon as a signal arrives.
 setpriv --pdeathsig KILL "$@" &
