@@ -1,5 +1,6 @@
 // The built game played from outside: real key events into its window, screenshots probed
 // where the menu's layout and the camera put things, its exit code and its output.
+#include "harness/Evidence.h"
 #include "harness/GameDir.h"
 #include "harness/GameProcess.h"
 #include "harness/Image.h"
@@ -9,7 +10,6 @@
 #include <ClanLib/display.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -39,13 +39,6 @@ int changed(const Image& a, const Image& b, Box area) {
     for (int y = area.y0; y < area.y1; ++y)
         for (int x = area.x0; x < area.x1; ++x) n += a.at(x, y).distance(b.at(x, y)) > 40 ? 1 : 0;
     return n;
-}
-
-std::string keep(const Image& img, const std::string& name) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("orlepto-" + name + ".png")).string();
-    img.save_png(path);
-    return "screenshot: " + path;
 }
 
 // A press and release the game has read, however slow its frames; a held arrow may repeat,

@@ -5,6 +5,7 @@
 //
 // With ORLEPTO_DOCS_SHOTS=<dir> set, the run also saves the README's four pictures there
 // (menu.png, tutorial.png, play.png, gameover.png).
+#include "harness/Evidence.h"
 #include "harness/FrameTimes.h"
 #include "harness/GameProcess.h"
 #include "harness/HeldKey.h"
@@ -222,13 +223,6 @@ double tutorial_mismatch(const Image& img, const Image& tut) {
             ++n;
         }
     return sum / n;
-}
-
-std::string keep(const Image& img, const std::string& name) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("orlepto-play-" + name + ".png")).string();
-    img.save_png(path);
-    return "screenshot: " + path;
 }
 
 // The README's pictures, when asked for.
@@ -481,7 +475,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
 
     Image img = tap_and_see(game, XK_Return, shows_level_text);
     const auto play_start = clock_type::now();
-    std::string shot = keep(img, "play-start");
+    Evidence shot = keep(img, "play-start");
     ASSERT_TRUE(shows_level_text(img)) << shot;
     EXPECT_EQ(highlighted(img), "") << "the menu is gone\n" << shot;
     // The door of level 1, its glowing arch and frame.
@@ -860,14 +854,17 @@ TEST(PlaySounds, ClickJumpAndLandingAreHeard) {
         SCOPED_TRACE(step.what);
         const std::int64_t expected = loud_frames_of(step.file);
         ASSERT_GT(expected, 0) << step.file;
-        ASSERT_TRUE(recorder.wait_quiet()) << "mixed bytes so far: " << recorder.bytes();
+        ASSERT_TRUE(recorder.wait_quiet())
+            << (recorder.bytes() == 0 ? "heard nothing: the game's mixer wrote no sound at all"
+                                      : "mixed bytes so far: " + std::to_string(recorder.bytes()));
         const std::int64_t before = recorder.loud_frames();
         // Nothing sounds by itself in between.
         std::this_thread::sleep_for(ms(200));
         EXPECT_EQ(recorder.loud_frames(), before);
         EXPECT_TRUE(step.act()) << "the picture does not show it done";
         const std::int64_t heard = recorder.wait_loud(before, expected / 2);
-        EXPECT_GE(heard, expected / 2) << step.file << " has " << expected << " loud frames";
+        EXPECT_GE(heard, expected / 2) << (heard == 0 ? "heard nothing: " : "") << step.file
+                                       << " has " << expected << " loud frames";
     }
     game.close();
     const GameProcess::Result r = game.wait();

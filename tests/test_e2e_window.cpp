@@ -1,5 +1,6 @@
 // The built game as a player meets it: started as its own process on a private X server, seen
 // only through its window, its exit code and its output.
+#include "harness/Evidence.h"
 #include "harness/GameDir.h"
 #include "harness/GameProcess.h"
 #include "harness/Image.h"
@@ -70,14 +71,6 @@ double mean_brightness(const Image& img, Box area) {
     return n ? sum / n : 0;
 }
 
-// Where a failing picture is kept for a look.
-std::string keep(const Image& img, const std::string& name) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("orlepto-" + name + ".png")).string();
-    img.save_png(path);
-    return "screenshot: " + path;
-}
-
 TEST(GameWindow, AppearsTitledOrleptoAt800x600) {
     GameProcess game;
     ASSERT_NE(game.window(), 0u) << game.wait(ms(0)).describe();
@@ -93,7 +86,7 @@ TEST(GameWindow, ShowsTheWellCentredWithItsFirstPieceAgainstTheSky) {
     const Image img = game.screenshot_when(shows_well);
     ASSERT_EQ(img.width(), 800);
     ASSERT_EQ(img.height(), 600);
-    const std::string shot = keep(img, "well-800x600");
+    const Evidence shot = keep(img, "well-800x600");
 
     // Walls and floor: 30 rows high, about 0.905 of the window; 40 columns, 724 px; centred.
     const Box well = well_box(img);
@@ -179,7 +172,7 @@ TEST(GameWindow, MissingTextureIsReportedOnStdoutAndTheGameEnds) {
 
 // Nothing of the window is left undrawn: in every patch the sky, the well or the menu shows,
 // not the clear colour alone or the server's black.
-void expect_filled(const Image& img, const std::string& shot) {
+void expect_filled(const Image& img, const Evidence& shot) {
     const Rgb clear{0, 0, 25}, black{0, 0, 0};
     for (int y0 = 0; y0 < img.height(); y0 += 50)
         for (int x0 = 0; x0 < img.width(); x0 += 50) {
@@ -204,7 +197,7 @@ TEST(GameWindow, AfterAResizeTheFramesFillTheNewWindow) {
     });
     ASSERT_EQ(img.width(), 1000);
     ASSERT_EQ(img.height(), 500);
-    const std::string shot = keep(img, "resized-1000x500");
+    const Evidence shot = keep(img, "resized-1000x500");
     expect_filled(img, shot);
 
     // The camera follows the new shape: the well keeps 0.905 of the height, centred.

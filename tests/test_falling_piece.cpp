@@ -1051,8 +1051,8 @@ TEST(FallingPieceThud, OneThudPerLanding) {
     SoundRecorder& ear = SoundRecorder::get();
     ASSERT_TRUE(ear.ok()) << ear.error();
     TestWindow& w = TestWindow::get();
-    ASSERT_TRUE(w.sound().has_sound());
-    ASSERT_TRUE(ear.listen()) << "the mixer plays nothing into the pipe";
+    ASSERT_TRUE(w.sound().has_sound()) << "heard nothing: the library has no sound output";
+    ASSERT_TRUE(ear.listen()) << "heard nothing: the mixer plays nothing into the pipe";
     ASSERT_EQ(ear.sounds(), 0) << "silence before anything plays";
 
     Player player(w.keyboard());

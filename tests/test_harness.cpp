@@ -1,4 +1,5 @@
 // The harness itself, against the real library on the test's own X server.
+#include "harness/Evidence.h"
 #include "harness/FrameTimes.h"
 #include "harness/FrameWatch.h"
 #include "harness/HeldKey.h"
@@ -14,8 +15,12 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +254,94 @@ TEST(Image, SavesAPngThatLoadsBackTheSame) {
     EXPECT_EQ(back.at(0, 0), (Rgb{1, 2, 3}));
     EXPECT_EQ(back.at(6, 2), (Rgb{250, 128, 9}));
     EXPECT_EQ(back.at(3, 1), (Rgb{0, 0, 0}));
+}
+
+// ORLEPTO_EVIDENCE_DIR pointed at a fresh folder while it lives; the variable is restored and
+// the folder removed after.
+class EvidenceFolder {
+  public:
+    EvidenceFolder() {
+        if (const char* was = std::getenv("ORLEPTO_EVIDENCE_DIR")) was_ = was;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/orlepto-evidence-test.XXXXXX";
+        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed for " + templ);
+        path_ = std::filesystem::absolute(templ);
+        setenv("ORLEPTO_EVIDENCE_DIR", path_.c_str(), 1);
+    }
+    ~EvidenceFolder() {
+        if (was_)
+            setenv("ORLEPTO_EVIDENCE_DIR", was_->c_str(), 1);
+        else
+            unsetenv("ORLEPTO_EVIDENCE_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    EvidenceFolder(const EvidenceFolder&) = delete;
+    EvidenceFolder& operator=(const EvidenceFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+  private:
+    std::optional<std::string> was_;
+    std::filesystem::path path_;
+};
+
+Image gradient(int width, int height) {
+    Image img(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.at(x, y) = Rgb{std::uint8_t(x * 20), std::uint8_t(y * 40), std::uint8_t(x * y)};
+    return img;
+}
+
+// The picture goes into the run's folder under the running test's name, once, however often
+// it (or a copy) is streamed: a second write would bring back the file removed in between.
+TEST(Image, KeptForAFailureIsWrittenOnceIntoTheRunsFolderWhenStreamed) {
+    const EvidenceFolder folder;
+    const Image img = gradient(9, 5);
+    const Evidence shot = keep(img, "kept");
+    const std::filesystem::path want =
+        folder.path() / "Image.KeptForAFailureIsWrittenOnceIntoTheRunsFolderWhenStreamed-kept.png";
+
+    std::ostringstream first;
+    first << shot;
+    EXPECT_EQ(first.str(), "screenshot: " + want.string());
+    EXPECT_EQ(folder.files(), std::vector<std::string>{want.filename().string()});
+    const Image back = Image::load(want.string());
+    ASSERT_EQ(back.width(), img.width());
+    ASSERT_EQ(back.height(), img.height());
+    int differing = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) differing += back.at(x, y) != img.at(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+
+    std::filesystem::remove(want);
+    std::ostringstream second, through_a_copy;
+    second << shot;
+    const Evidence copy = shot;
+    through_a_copy << copy;
+    EXPECT_EQ(second.str(), first.str());
+    EXPECT_EQ(through_a_copy.str(), first.str());
+    EXPECT_TRUE(folder.files().empty());
+}
+
+// A green assertion does not stream its message, and a kept picture nobody streams is never
+// written.
+TEST(Image, KeptButNeverStreamedWritesNothing) {
+    const EvidenceFolder folder;
+    const Image img = gradient(9, 5);
+    {
+        const Evidence shot = keep(img, "unused");
+        EXPECT_EQ(img.width(), 9) << shot;
+    }
+    EXPECT_TRUE(folder.files().empty());
 }
 
 int glibc_rand() {

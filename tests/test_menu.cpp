@@ -1,13 +1,13 @@
 // The menu, the message screens and the tutorial picture, on the real window with real key
 // events, the real font and the real click sound (counted as it is started).
 #include "GameFlowFixture.h"
+#include "harness/Evidence.h"
 #include "harness/HeldKey.h"
 #include "harness/Keys.h"
 #include "harness/Pixels.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,13 +244,6 @@ bool whitish(const Rgb& c) {
     return c.r > 120 && c.is_grey(12);
 }
 
-std::string keep(const Image& img, const std::string& name) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("orlepto-" + name + ".png")).string();
-    img.save_png(path);
-    return "screenshot: " + path;
-}
-
 struct Entry {
     const char* text;
     int x, y;
@@ -262,7 +255,7 @@ struct Entry {
 // in front), its top is the cap line at the same offset under every entry's y, and it is as
 // wide as the font says at its scale.
 void expect_entries(const Image& img, CL_Font& f, const std::vector<Entry>& entries,
-                    const std::string& shot) {
+                    const Evidence& shot) {
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.text);
         f.set_scale(float(e.scale), float(e.scale));
@@ -324,7 +317,7 @@ TEST_F(Menu, EntriesAndMessagesStandWhereTheLayoutPutsThemAt800x600) {
         menu->visible = true;
         menu->state = c.state;
         const Image img = draw_menu(w, *menu);
-        const std::string shot = keep(img, "menu-state-" + std::to_string(c.state));
+        const Evidence shot = keep(img, "menu-state-" + std::to_string(c.state));
         expect_entries(img, font.font, c.entries, shot);
         // Nothing else is drawn.
         int inside = 0;
@@ -344,7 +337,7 @@ TEST_F(Menu, EntriesFollowTheSizeAt300x900) {
     menu->draw(300, 900);
     const Image img = Pixels::read_frame(w);
     w.flip();
-    const std::string shot = keep(img, "menu-300x900");
+    const Evidence shot = keep(img, "menu-300x900");
     // (w / 2) - h / 2.7 truncated: 150 - 333.3 gives -183; the other two are integer divisions.
     expect_entries(img, font.font,
                    {{"NEW GAME", -183, 225, 3.3, true}, {"TUTORIAL", -150, 450, 2.7, false}}, shot);
@@ -357,7 +350,7 @@ TEST_F(Menu, TutorialPictureCoversTheWellUnderTheCamera) {
     run.menu.visible = true;
     run.menu.state = screen_tutorial;
     const Image img = run.draw();
-    const std::string shot = keep(img, "tutorial");
+    const Evidence shot = keep(img, "tutorial");
     const Image tut = Image::load("Textures/Tut.png");
     ASSERT_FALSE(tut.empty());
 

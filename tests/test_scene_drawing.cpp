@@ -1,5 +1,6 @@
 // The background, the stick man with his flame, and the bitmap font, read back from the real
 // window under the game's own camera.
+#include "harness/Evidence.h"
 #include "harness/Image.h"
 #include "harness/Pixels.h"
 #include "harness/TestWindow.h"
@@ -66,12 +67,6 @@ struct Projection {
 // A frame the way Kelmo::main starts it: our state, viewport, clear, depth test.
 void game_frame_start(TestWindow& w) {
     begin_frame(w.window(), w.state());
-}
-
-std::string keep(const Image& img, const std::string& name) {
-    const std::string path = "/tmp/orlepto-" + name + ".png";
-    img.save_png(path);
-    return "picture: " + path;
 }
 
 struct FrameCase {
@@ -171,7 +166,8 @@ TEST(ManDrawing, ShowsTheFrameOfHisPhaseMirroredWhenFacingLeft) {
         std::ostringstream all;
         for (const FrameScore& s : scores)
             all << " [" << s.frame << (s.mirrored ? " mirrored" : "") << ": " << s.error << "]";
-        EXPECT_EQ(scores[0].frame, c.frame) << all.str() << "\n" << keep(img, "man-frame");
+        EXPECT_EQ(scores[0].frame, c.frame) << all.str() << "\n"
+                                            << keep(img, "man-frame-" + std::to_string(&c - cases));
         EXPECT_EQ(scores[0].mirrored, !c.facing_right) << all.str();
         EXPECT_LT(scores[0].error, 3) << all.str();
         EXPECT_GT(scores[1].error, 10) << all.str();
@@ -216,7 +212,7 @@ TEST(ManDrawing, FlameCoversTheColumnBesideHisCentreCellOnHisFacingSide) {
         draw_man(man);
         const Image img = Pixels::read_frame(w);
         w.flip();
-        const std::string shot = keep(img, "flame");
+        const Evidence shot = keep(img, facing_right ? "flame-right" : "flame-left");
 
         const Box fire = img.bounding_box(flame_coloured);
         ASSERT_FALSE(fire.empty()) << shot;
@@ -295,7 +291,7 @@ TEST(ManDrawing, LeavesBlendingOffTexturingOnWhiteAndTheBlendFunctionSet) {
 
 // The clouds as the window shows them: the window's pixel (x, y), counted from its
 // bottom-left corner, shows texel (x mod 512, y mod 512) of Clouds.png (its top row is t = 0).
-void expect_clouds_tiled(const Image& img, const Rgba& clouds, const std::string& shot) {
+void expect_clouds_tiled(const Image& img, const Rgba& clouds, const Evidence& shot) {
     int wrong = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
@@ -349,7 +345,7 @@ TEST(Background, TilesTheCloudsEvery512WindowPixelsFromTheBottomLeft) {
     w.flip();
 
     ASSERT_EQ(img.width(), 800);
-    const std::string shot = keep(img, "clouds-800x600");
+    const Evidence shot = keep(img, "clouds-800x600");
     for (int y = 0; y < 600; y += 7)
         for (int x = 0; x + 512 < 800; x += 5)
             ASSERT_TRUE(img.at(x, y).near(img.at(x + 512, y), 2)) << x << "," << y << "\n" << shot;
@@ -463,7 +459,7 @@ TEST(GameFont, LevelTextLandsAtTheTopLeftInTheColourOfTheSharedCopy) {
         f.font.draw(0, 0, "LEVEL: 1", 0);
         const Image img = Pixels::read_frame(w);
         w.flip();
-        const std::string shot = keep(img, "level-text");
+        const Evidence shot = keep(img, through_copy ? "level-text-copy" : "level-text");
 
         const Box text = text_box(img, through_copy ? greenish : reddish);
         ASSERT_FALSE(text.empty()) << shot;

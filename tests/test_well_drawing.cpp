@@ -2,6 +2,7 @@
 // game sets it up (begin_frame, then the game's camera, then BlockGrid::draw), and the places to
 // look at are found by projecting well coordinates through the camera's own matrices, so no
 // picture is compared against a stored one.
+#include "harness/Evidence.h"
 #include "harness/Image.h"
 #include "harness/Pixels.h"
 #include "harness/ScriptedRand.h"
@@ -111,24 +112,6 @@ Image draw_frame(const BlockGrid& grid, Camera& camera) {
     return draw_frame(grid, camera, [] {});
 }
 
-std::string keep(const Image& img, const std::string& name) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("orlepto-" + name + "-" + std::to_string(getpid()) + ".png"))
-                                 .string();
-    img.save_png(path);
-    return "frame saved as " + path;
-}
-
-// A frame kept for a look only when an assertion that names it fails: GoogleTest streams a
-// failure message only when the assertion fails.
-struct Shot {
-    const Image& img;
-    std::string name;
-    friend std::ostream& operator<<(std::ostream& os, const Shot& s) {
-        return os << keep(s.img, s.name);
-    }
-};
-
 std::unique_ptr<BlockGrid> new_well() {
     TestWindow::get();
     return std::make_unique<BlockGrid>();
@@ -157,7 +140,7 @@ TEST(WellDrawing, FreshWellShows102Cubes) {
     const auto grid = new_well();
     Camera cam;
     const Image img = draw_frame(*grid, cam);
-    const Shot shot{img, "fresh-well"};
+    const Evidence shot = keep(img, "fresh-well");
 
     int grey = 0, piece = 0, empty = 0;
     for (int r = 0; r < well_rows; ++r)
@@ -196,7 +179,7 @@ TEST(WellDrawing, WallsAndFloorFillTheProjectedFrontRectangle) {
     const auto grid = new_well();
     Camera cam;
     const Image img = draw_frame(*grid, cam);
-    const Shot shot{img, "well-outline"};
+    const Evidence shot = keep(img, "well-outline");
 
     double left, top, right, bottom;
     cam.project(0, 30, 0, left, top);
@@ -295,7 +278,7 @@ TEST(WellDrawing, EachFaceShowsItsTextureTheRightWayRound) {
 
     Camera cam;
     const Image img = draw_frame(g, cam);
-    const Shot shot{img, "cube-faces"};
+    const Evidence shot = keep(img, "cube-faces");
 
     const FaceProbe probes[] = {
         // Cell (0, 0). Front, z = 0: s = x - c, t = 1 - (y - r).
