@@ -37,6 +37,7 @@ cmake --build "$build" -j "$jobs"
 # once. ctest passes no signal on to the tests it runs, so they are stopped as a group: each
 # run_in_xvfb.sh then takes its X server and command down with it.
 ctest_pid=""
+evidence=""
 # Whether a process of the group still runs; the dead wait for init to reap them.
 group_runs() {
     ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { n++ } END { exit n == 0 }'
@@ -54,7 +55,7 @@ finish() {
     fi
     sound_server_stop
     # Empty unless something failed.
-    [ -z "${ORLEPTO_EVIDENCE_DIR:-}" ] || rmdir "$ORLEPTO_EVIDENCE_DIR" 2>/dev/null || true
+    [ -z "$evidence" ] || rmdir "$evidence" 2>/dev/null || true
 }
 trap finish EXIT
 trap 'exit 130' INT
@@ -77,9 +78,8 @@ run_ctest() {
         [ "$rc" -ne 0 ] || rc=1
     fi
     if [ "$rc" -ne 0 ]; then
-        local log="$ORLEPTO_EVIDENCE_DIR/$label.log"
-        if cp Testing/Temporary/LastTest.log "$log" 2>/dev/null; then
-            echo "test.sh: $label tests failed; the output of every case and the pictures of the failing ones are kept in $ORLEPTO_EVIDENCE_DIR" >&2
+        if cp Testing/Temporary/LastTest.log "$evidence/$label.log" 2>/dev/null; then
+            echo "test.sh: $label tests failed; the output of every case and the pictures of the failing ones are kept in $evidence" >&2
         fi
         exit "$rc"
     fi
@@ -88,8 +88,8 @@ run_ctest() {
 sound_server_start || exit 1
 
 # Where the failing tests of this run keep what they saw; a green run leaves nothing behind.
-ORLEPTO_EVIDENCE_DIR="$(mktemp -d "$build/failed-$(date +%Y%m%d-%H%M%S).XXXXXX")"
-export ORLEPTO_EVIDENCE_DIR
+evidence="$(mktemp -d "$build/failed-$(date +%Y%m%d-%H%M%S).XXXXXX")"
+export ORLEPTO_EVIDENCE_DIR="$evidence"
 
 cd "$build"
 run_ctest unit
