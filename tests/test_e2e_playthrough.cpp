@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -253,6 +254,27 @@ Image nudge_until(GameProcess& game, unsigned long keysym,
     Image img = game.screenshot();
     while ((img.empty() || !done(img)) && game.running() && clock_type::now() < end) {
         game.brief_tap(keysym);
+        img = game.screenshot();
+    }
+    return img;
+}
+
+// The falling piece dropped onto what is under it by Down held for a count of frames: each time
+// a third of the rows `rows_left` reads off the picture, until it reads none. The piece falls
+// at most a row a frame, so it lands within a hold only when the picture was late. Held until
+// a picture shows the landing instead, Down goes on to drop the next piece, which starts right
+// above the landed one, and on a busy machine drops it onto it before the test lets go.
+Image drop_piece(GameProcess& game, const std::function<int(const Image&)>& rows_left) {
+    const auto end = clock_type::now() + effect_bound;
+    Image img = game.screenshot();
+    int rows = 0;
+    while (!img.empty() && (rows = rows_left(img)) > 0 && game.running() &&
+           clock_type::now() < end) {
+        {
+            HeldKey down(game.keys(), XK_Down);
+            game.frames_drawn(std::max(1, rows / 3));
+        }
+        game.frames_drawn(2); // the release read
         img = game.screenshot();
     }
     return img;
@@ -545,7 +567,12 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
         return !b.empty() && b.x1 >= screen_x(39) - 2;
     });
     ASSERT_GE(piece_box(img).x1, screen_x(39) - 2) << keep(img, "shifted");
-    img = hold_until(game, XK_Down, [&](const Image& i) { return cell_tinted(i, 36, 1, first); });
+    // Its lowest cell lands in row 1.
+    img = drop_piece(game, [&](const Image& i) {
+        const Box b = piece_box(i);
+        if (b.empty() || cell_tinted(i, 36, 1, first)) return 0;
+        return std::max(1, int(std::lround(world_y(b.y1))) - 1);
+    });
     shot = keep(img, "landed");
     for (const auto& [column, row, filled] :
          std::vector<std::tuple<int, int, bool>>{{36, 1, true},
