@@ -296,7 +296,7 @@ void print_set_up(CL_OpenGLState& gl_state) {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     cpu_set_t usable;
     const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : -1;
-    std::printf("renderer: %s, %d render threads; %d cores usable\n", renderer ? renderer : "?",
+    std::printf("renderer: %s; render threads: %d; cores usable: %d\n", renderer ? renderer : "?",
                 render_threads(), cores);
     std::printf("sound: %s\n", sound_device().c_str());
 }

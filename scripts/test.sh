@@ -69,7 +69,8 @@ run_ctest() {
     local label="$1" rc=0
     setsid ctest --output-on-failure -j "$jobs" -L "$label" &
     ctest_pid=$!
-    wait "$ctest_pid" || rc=$?
+    # Quietly: a sound server that was killed would be reported here by the shell, at length.
+    { wait "$ctest_pid"; } 2>/dev/null || rc=$?
     ctest_pid=""
     # Tests that listen fail by themselves when the server is gone, but there may have been
     # none of them left to run.
