@@ -12,6 +12,7 @@
 #include "harness/Image.h"
 #include "harness/Keys.h"
 #include "harness/RecordingAlsaConfig.h"
+#include "harness/TempFolder.h"
 
 #include "playfield/Piece.h"
 
@@ -714,10 +715,7 @@ TEST_F(PlayThrough, PlaysALevelUntilTheTimeRunsOutAndQuits) {
 class SoundRecorder {
   public:
     SoundRecorder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orlepto-sound.XXXXXX";
-        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = templ;
+        dir_ = make_temp_folder("orlepto-sound");
         const std::string pipe = (dir_ / "mixed.raw").string();
         if (mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
         std::ofstream(dir_ / "asound.conf") << recording_alsa_config(pipe);

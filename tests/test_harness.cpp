@@ -7,6 +7,7 @@
 #include "harness/Keys.h"
 #include "harness/Pixels.h"
 #include "harness/ScriptedRand.h"
+#include "harness/TempFolder.h"
 #include "harness/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -262,11 +263,7 @@ class EvidenceFolder {
   public:
     EvidenceFolder() {
         if (const char* was = std::getenv("ORLEPTO_EVIDENCE_DIR")) was_ = was;
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/orlepto-evidence-test.XXXXXX";
-        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed for " + templ);
-        path_ = std::filesystem::absolute(templ);
+        path_ = std::filesystem::absolute(make_temp_folder("orlepto-evidence-test"));
         setenv("ORLEPTO_EVIDENCE_DIR", path_.c_str(), 1);
     }
     ~EvidenceFolder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "harness/Image.h"
+#include "harness/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,13 +66,13 @@ class Evidence {
         return own;
     }
 
-    static std::string make_own_folder() {
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string templ =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/orlepto-evidence.XXXXXX";
-        std::string made = templ;
-        // Failing that, the template names no folder, and saving into it says "not saved".
-        return mkdtemp(made.data()) ? made : templ;
+    static std::filesystem::path make_own_folder() {
+        try {
+            return make_temp_folder("orlepto-evidence");
+        } catch (const std::runtime_error&) {
+            // No folder: saving into it then says "not saved".
+            return "/nonexistent/orlepto-evidence";
+        }
     }
 
     std::shared_ptr<Kept> kept_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "harness/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +18,7 @@ class GameDir {
   public:
     explicit GameDir(const std::filesystem::path& from = ORLEPTO_SOURCE_DIR) {
         namespace fs = std::filesystem;
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orlepto-game.XXXXXX";
-        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed for " + templ);
-        path_ = templ;
+        path_ = make_temp_folder("orlepto-game");
         for (const char* sub : {"Textures", "Sounds"})
             if (fs::exists(from / sub))
                 fs::copy(from / sub, path_ / sub, fs::copy_options::recursive);
